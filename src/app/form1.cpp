@@ -1,0 +1,274 @@
+#include "app/form1.h"
+
+#include "app/program_icon.h"
+#include "platform/rich_text_box.h"
+#include "platform/twips.h"
+#include "platform/web_browser.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+template<typename Widget> Widget *place(Widget *widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(Twips::toPixels(left, top, width, height));
+    return widget;
+}
+
+QFont windowFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(9);
+    font.setBold(true);
+    return font;
+}
+
+QFont buttonFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(11.25);
+    font.setBold(true);
+    return font;
+}
+
+void paintWhite(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Button, Qt::white);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                  | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    m_smallIcon = ProgramIcon::smallIcon();
+    setWindowIcon(m_smallIcon);
+    setFont(windowFont());
+    paintWhite(this);
+    setFixedSize(Twips::toPixels(kClientWidthTwips), Twips::toPixels(kClientHeightTwips));
+    createControls();
+    applyTabOrder();
+    bindEvents();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls()
+{
+    auto frame = [this](const char *name, const QString &caption, int l, int t, int w, int h) {
+        auto *box = place(new QGroupBox(caption, this), l, t, w, h);
+        box->setObjectName(QLatin1String(name));
+        box->setFocusPolicy(Qt::NoFocus);
+        paintWhite(box);
+        return box;
+    };
+    auto pane = [](const char *name, QWidget *parent, int l, int t, int w, int h) {
+        auto *box = new RichTextBox(parent);
+        box->setObjectName(QLatin1String(name));
+        box->setTwipsGeometry(l, t, w, h);
+        return box;
+    };
+    auto button = [this](const char *name, const QString &caption, int l, int t, int w, int h) {
+        auto *push = place(new QPushButton(caption, this), l, t, w, h);
+        push->setObjectName(QLatin1String(name));
+        push->setFont(buttonFont());
+        paintWhite(push);
+        return push;
+    };
+    auto option = [](const char *name, const QString &caption, QWidget *parent, int l, int t, int w,
+                     int h) {
+        auto *radio = place(new QRadioButton(caption, parent), l, t, w, h);
+        radio->setObjectName(QLatin1String(name));
+        paintWhite(radio);
+        return radio;
+    };
+
+    Frame1 = frame("Frame1", QStringLiteral("HTML File #1"), 120, 120, 3840, 4965);
+    RichTextBox1 = pane("RichTextBox1", Frame1, 240, 300, 3360, 4485);
+    RichTextBox3 = pane("RichTextBox3", Frame1, 240, 300, 3360, 1215);
+    Frame3 = frame("Frame3", QStringLiteral("HTML File #2"), 4080, 120, 3840, 4965);
+    RichTextBox2 = pane("RichTextBox2", Frame3, 240, 300, 3360, 4485);
+    RichTextBox4 = pane("RichTextBox4", Frame3, 240, 300, 3360, 1215);
+    PushButton3 = button("PushButton3", QStringLiteral("Load HTML #1"), 120, 5220, 3840, 405);
+    PushButton4 = button("PushButton4", QStringLiteral("Load HTML #2"), 4080, 5220, 3840, 405);
+    PushButton6 = button("PushButton6", QStringLiteral("Load Site #1"), 120, 5730, 3840, 405);
+    PushButton7 = button("PushButton7", QStringLiteral("Load Site #2"), 4080, 5730, 3840, 405);
+    PushButton10 = button("PushButton10", QStringLiteral("Help"), 120, 6240, 3840, 405);
+    PushButton11
+        = button("PushButton11", QStringLiteral("Load Sample/Example HTML"), 4080, 6240, 3840, 405);
+    PushButton1 = button("PushButton1", QStringLiteral("Find Differences"), 120, 6750, 7800, 405);
+    Frame2 = frame("Frame2",
+                   QStringLiteral("Display Options (Change After Clicking Find Differences)"), 120,
+                   7260, 7800, 705);
+    Option1 = option("Option1", QStringLiteral("Display All Lines - Highlight Differences"), Frame2,
+                     240, 300, 3600, 255);
+    Option2 = option("Option2", QStringLiteral("Display Just Lines with Differences"), Frame2, 3960,
+                     300, 3495, 255);
+    PushButton2 = button("PushButton2", QStringLiteral("Save Results #1"), 120, 8070, 3840, 405);
+    PushButton5 = button("PushButton5", QStringLiteral("Save Results #2"), 4080, 8070, 3840, 405);
+    PushButton8 = button("PushButton8", QStringLiteral("Copy Result #1 To Clipboard"), 120, 8580,
+                         3840, 405);
+    PushButton9 = button("PushButton9", QStringLiteral("Copy Result #2 To Clipboard"), 4080, 8580,
+                         3840, 405);
+    // Below the client area: a live browser that is never seen.
+    WebBrowser1 = place(new WebBrowser(this), 120, 9600, 2655, 1155);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+}
+
+QList<QPushButton *> Form1::pushButtons() const
+{
+    return {PushButton1, PushButton2, PushButton3, PushButton4,  PushButton5, PushButton6,
+            PushButton7, PushButton8, PushButton9, PushButton10, PushButton11};
+}
+
+QList<QWidget *> Form1::tabOrder() const
+{
+    // Frames (tab indexes 1, 15 and 18) take no focus and are left out.
+    return {WebBrowser1,  Option2,      Option1,      PushButton3,  PushButton2,  PushButton4,
+            PushButton5,  PushButton6,  PushButton1,  PushButton7,  PushButton8,  PushButton9,
+            PushButton10, PushButton11, RichTextBox3, RichTextBox1, RichTextBox4, RichTextBox2};
+}
+
+void Form1::applyTabOrder()
+{
+    const QList<QWidget *> order = tabOrder();
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order.at(i), order.at(i + 1));
+}
+
+RichTextBox *Form1::fullTextPane(int document) const
+{
+    return document == 1 ? RichTextBox1 : RichTextBox2;
+}
+
+RichTextBox *Form1::differencePane(int document) const
+{
+    return document == 1 ? RichTextBox3 : RichTextBox4;
+}
+
+void Form1::bindEvents()
+{
+    connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Option1_Click();
+    });
+    connect(Option2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Option2_Click();
+    });
+    const QList<void (Form1::*)()> clicks
+        = {&Form1::PushButton1_Click,  &Form1::PushButton2_Click, &Form1::PushButton3_Click,
+           &Form1::PushButton4_Click,  &Form1::PushButton5_Click, &Form1::PushButton6_Click,
+           &Form1::PushButton7_Click,  &Form1::PushButton8_Click, &Form1::PushButton9_Click,
+           &Form1::PushButton10_Click, &Form1::PushButton11_Click};
+    const QList<void (Form1::*)()> hovers
+        = {&Form1::PushButton1_MouseMove, &Form1::PushButton2_MouseMove,
+           &Form1::PushButton3_MouseMove, &Form1::PushButton4_MouseMove,
+           &Form1::PushButton5_MouseMove, &Form1::PushButton6_MouseMove,
+           &Form1::PushButton7_MouseMove, &Form1::PushButton8_MouseMove,
+           &Form1::PushButton9_MouseMove, &Form1::PushButton10_MouseMove,
+           &Form1::PushButton11_MouseMove};
+    const QList<QPushButton *> buttons = pushButtons();
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        connect(buttons.at(i), &QPushButton::clicked, this, clicks.at(i));
+        bindMouseMove(buttons.at(i), hovers.at(i));
+    }
+    bindMouseMove(this, &Form1::Form_MouseMove);
+    bindMouseMove(Frame1, &Form1::Frame1_MouseMove);
+    bindMouseMove(Frame2, &Form1::Frame2_MouseMove);
+    bindMouseMove(Frame3, &Form1::Frame3_MouseMove);
+    bindMouseMove(RichTextBox1->viewport(), &Form1::RichTextBox1_MouseMove);
+    bindMouseMove(RichTextBox2->viewport(), &Form1::RichTextBox2_MouseMove);
+    bindMouseMove(RichTextBox3->viewport(), &Form1::RichTextBox3_MouseMove);
+    bindMouseMove(RichTextBox4->viewport(), &Form1::RichTextBox4_MouseMove);
+    bindMouseMove(Option1, &Form1::Option1_MouseMove);
+    bindMouseMove(Option2, &Form1::Option2_MouseMove);
+}
+
+void Form1::bindMouseMove(QWidget *widget, void (Form1::*handler)())
+{
+    widget->setMouseTracking(true);
+    widget->installEventFilter(this);
+    m_mouseMoveHandlers.insert(widget, handler);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+        if (const auto handler = m_mouseMoveHandlers.value(watched))
+            (this->*handler)();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::setOptionValue(QRadioButton *option, bool selected)
+{
+    if (!selected) {
+        option->setAutoExclusive(false);
+        option->setChecked(false);
+        option->setAutoExclusive(true);
+        return;
+    }
+    if (option->isChecked()) {
+        // Already selected: no toggle signal comes, but the click behaviour still runs.
+        if (option == Option1)
+            Option1_Click();
+        else if (option == Option2)
+            Option2_Click();
+        return;
+    }
+    option->setChecked(true);
+}
+
+void Form1::setMousePointer(Pointer pointer)
+{
+    m_pointer = pointer;
+    applyPointerToAll();
+}
+
+void Form1::setMouseIcon(const QCursor &cursor)
+{
+    m_mouseIcon = cursor;
+    m_hasMouseIcon = true;
+    applyPointerToAll();
+}
+
+void Form1::applyPointerToAll()
+{
+    QCursor cursor(Qt::ArrowCursor);
+    if (m_pointer == Pointer::Hourglass)
+        cursor = QCursor(Qt::WaitCursor);
+    else if (m_pointer == Pointer::Custom && m_hasMouseIcon)
+        cursor = m_mouseIcon;
+    // One shape for the whole window: the panes show it too, not their text cursor.
+    setCursor(cursor);
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->setCursor(cursor);
+}
+
+void Form1::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_smallIcon.pixmap(32, 32));
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    Form_Unload();
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "platform/common_dialog.h"
+#include "platform/skin_framework.h"
+
+#include <QCursor>
+#include <QIcon>
+#include <QWidget>
+
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+class RichTextBox;
+class WebBrowser;
+
+// The main window. It holds every control by its name and routes each event to its handler; the
+// work is done by the modules' procedures, which take the window and reach the controls they need.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Form1)
+
+public:
+    enum class Pointer { Default, Hourglass, Custom };
+
+    explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Client area as laid out, in twips.
+    static constexpr int kClientWidthTwips = 8040;
+    static constexpr int kClientHeightTwips = 9090;
+
+    // The controls, named as the window's layout names them.
+    QGroupBox *Frame1 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    RichTextBox *RichTextBox1 = nullptr;
+    RichTextBox *RichTextBox2 = nullptr;
+    RichTextBox *RichTextBox3 = nullptr;
+    RichTextBox *RichTextBox4 = nullptr;
+    QRadioButton *Option1 = nullptr;
+    QRadioButton *Option2 = nullptr;
+    QPushButton *PushButton1 = nullptr;
+    QPushButton *PushButton2 = nullptr;
+    QPushButton *PushButton3 = nullptr;
+    QPushButton *PushButton4 = nullptr;
+    QPushButton *PushButton5 = nullptr;
+    QPushButton *PushButton6 = nullptr;
+    QPushButton *PushButton7 = nullptr;
+    QPushButton *PushButton8 = nullptr;
+    QPushButton *PushButton9 = nullptr;
+    QPushButton *PushButton10 = nullptr;
+    QPushButton *PushButton11 = nullptr;
+    WebBrowser *WebBrowser1 = nullptr;
+    CommonDialog CommonDialog1;
+    SkinFramework SkinFramework1;
+
+    // True while "Find Differences" runs; guards against a second run.
+    bool Comparing = false;
+
+    // The one pointer shape of the whole window.
+    Pointer MousePointer() const { return m_pointer; }
+    void setMousePointer(Pointer pointer);
+    // The image that the custom pointer shows; without one it looks like the default arrow.
+    void setMouseIcon(const QCursor &cursor);
+    bool hasMouseIcon() const { return m_hasMouseIcon; }
+
+    // Selects or clears an option from code; selecting runs its click behaviour as a click does.
+    void setOptionValue(QRadioButton *option, bool selected);
+
+    // The controls in the window's tab order.
+    QList<QWidget *> tabOrder() const;
+    // Every push button, PushButton1 to PushButton11.
+    QList<QPushButton *> pushButtons() const;
+    // The full-text and difference panes of document 1 or 2.
+    RichTextBox *fullTextPane(int document) const;
+    RichTextBox *differencePane(int document) const;
+
+    // Event handlers.
+    void Form_Load();
+    void Form_Unload();
+    void Form_MouseMove();
+    void Frame1_MouseMove();
+    void Frame2_MouseMove();
+    void Frame3_MouseMove();
+    void RichTextBox1_MouseMove();
+    void RichTextBox2_MouseMove();
+    void RichTextBox3_MouseMove();
+    void RichTextBox4_MouseMove();
+    void Option1_MouseMove();
+    void Option2_MouseMove();
+    void PushButton1_MouseMove();
+    void PushButton2_MouseMove();
+    void PushButton3_MouseMove();
+    void PushButton4_MouseMove();
+    void PushButton5_MouseMove();
+    void PushButton6_MouseMove();
+    void PushButton7_MouseMove();
+    void PushButton8_MouseMove();
+    void PushButton9_MouseMove();
+    void PushButton10_MouseMove();
+    void PushButton11_MouseMove();
+    void Option1_Click();
+    void Option2_Click();
+    void PushButton1_Click();
+    void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton5_Click();
+    void PushButton6_Click();
+    void PushButton7_Click();
+    void PushButton8_Click();
+    void PushButton9_Click();
+    void PushButton10_Click();
+    void PushButton11_Click();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void applyTabOrder();
+    void bindEvents();
+    void bindMouseMove(QWidget *widget, void (Form1::*handler)());
+    void applyPointerToAll();
+
+    Pointer m_pointer = Pointer::Default;
+    QCursor m_mouseIcon;
+    bool m_hasMouseIcon = false;
+    QIcon m_smallIcon;
+    QHash<QObject *, void (Form1::*)()> m_mouseMoveHandlers;
+};

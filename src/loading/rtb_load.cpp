@@ -1,0 +1,23 @@
+#include "loading/rtb_load.h"
+
+#include "app/form1.h"
+#include "platform/dialog_service.h"
+#include "platform/rich_text_box.h"
+#include "support/file_utils.h"
+
+namespace RTB {
+
+void LoadRTB(RichTextBox &pane, const QString &path)
+{
+    if (!Main::FileExists(path)) {
+        MsgBox(QStringLiteral("File not found"), MsgBoxStyle::OkOnly);
+        return;
+    }
+    pane.LoadFile(path);
+}
+
+void LoadRTB1(Form1 &form, const QString &path) { LoadRTB(*form.RichTextBox1, path); }
+
+void LoadRTB2(Form1 &form, const QString &path) { LoadRTB(*form.RichTextBox2, path); }
+
+} // namespace RTB

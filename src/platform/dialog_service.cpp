@@ -1,0 +1,97 @@
+#include "platform/dialog_service.h"
+
+#include "platform/runtime.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+QWidget *dialogParent() { return QApplication::activeWindow(); }
+
+class QtDialogService final : public DialogService
+{
+public:
+    MsgBoxResult message(const MessageRequest &request) override
+    {
+        QMessageBox box(dialogParent());
+        box.setWindowTitle(request.title);
+        box.setText(request.text);
+        box.setIcon(request.exclamation() ? QMessageBox::Warning : QMessageBox::NoIcon);
+        if (request.yesNo()) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(request.secondButtonDefault() ? QMessageBox::No
+                                                               : QMessageBox::Yes);
+        } else {
+            box.setStandardButtons(QMessageBox::Ok);
+        }
+        const int answer = box.exec();
+        switch (answer) {
+        case QMessageBox::Yes:
+            return MsgBoxResult::Yes;
+        case QMessageBox::No:
+            return MsgBoxResult::No;
+        case QMessageBox::Ok:
+            return MsgBoxResult::Ok;
+        default:
+            // Closing a Yes/No box with Escape or the title bar counts as no answer at all.
+            return request.yesNo() ? MsgBoxResult::Cancel : MsgBoxResult::Ok;
+        }
+    }
+
+    QString input(const InputRequest &request) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(dialogParent(), request.title, request.prompt,
+                                                   QLineEdit::Normal, request.defaultText, &ok);
+        return ok ? text : QString();
+    }
+
+    QStringList chooseFiles(const FileDialogRequest &request) override
+    {
+        QFileDialog dialog(dialogParent(), request.title, request.startPath);
+        dialog.setNameFilters(request.nameFilters);
+        // The program asks its own overwrite question.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        if (request.kind == FileDialogRequest::Kind::Save) {
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+        } else {
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
+                                                   : QFileDialog::ExistingFile);
+        }
+        const QFileInfo start(request.startPath);
+        if (!request.startPath.isEmpty() && !start.isDir())
+            dialog.selectFile(request.startPath);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        return dialog.selectedFiles();
+    }
+};
+
+QtDialogService &qtDialogs()
+{
+    static QtDialogService service;
+    return service;
+}
+
+DialogService *g_service = nullptr;
+
+} // namespace
+
+DialogService &Dialogs() { return g_service ? *g_service : qtDialogs(); }
+
+void SetDialogs(DialogService *service) { g_service = service; }
+
+MsgBoxResult MsgBox(const QString &prompt, int style, const QString &title)
+{
+    return Dialogs().message({prompt, title.isEmpty() ? Runtime::AppTitle() : title, style});
+}
+
+QString InputBox(const QString &prompt, const QString &title, const QString &defaultText)
+{
+    return Dialogs().input({prompt, title.isEmpty() ? Runtime::AppTitle() : title, defaultText});
+}

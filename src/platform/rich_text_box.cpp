@@ -1,0 +1,255 @@
+#include "platform/rich_text_box.h"
+
+#include "platform/failure.h"
+#include "platform/rtf_reader.h"
+#include "platform/text_decoding.h"
+#include "platform/twips.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+constexpr QChar kParagraphSeparator(0x2029);
+constexpr QChar kLineSeparator(0x2028);
+
+} // namespace
+
+QColor colourFromVb(int colourValue)
+{
+    return QColor(colourValue & 0xFF, (colourValue >> 8) & 0xFF, (colourValue >> 16) & 0xFF);
+}
+
+RichTextBox::RichTextBox(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    // The panes are result views of possibly huge documents: an undo history of every colouring
+    // would cost more memory than the text itself.
+    setUndoRedoEnabled(false);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+QString RichTextBox::toDocumentText(QString text)
+{
+    for (QChar &c : text) {
+        if (c == QLatin1Char('\r'))
+            c = kParagraphSeparator;
+        else if (c == QLatin1Char('\n'))
+            c = kLineSeparator;
+    }
+    return text;
+}
+
+QString RichTextBox::fromDocumentText(QString text)
+{
+    for (QChar &c : text) {
+        if (c == kParagraphSeparator)
+            c = QLatin1Char('\r');
+        else if (c == kLineSeparator)
+            c = QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString RichTextBox::Text() const { return fromDocumentText(document()->toRawText()); }
+
+int RichTextBox::textLength() const { return document()->characterCount() - 1; }
+
+void RichTextBox::resetInsertFormat()
+{
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    setCurrentCharFormat(QTextCharFormat());
+}
+
+void RichTextBox::setText(const QString &text)
+{
+    const int oldLength = textLength();
+    if (oldLength > 0 && text.size() > oldLength) {
+        const QString old = Text();
+        if (QStringView(text).left(oldLength) == old) {
+            appendText(text.mid(oldLength));
+            return;
+        }
+    }
+    document()->clear();
+    QTextCursor cursor(document());
+    cursor.setCharFormat(QTextCharFormat());
+    cursor.insertText(toDocumentText(text), QTextCharFormat());
+    QTextCursor caret(document());
+    setTextCursor(caret);
+    setCurrentCharFormat(QTextCharFormat());
+}
+
+void RichTextBox::appendText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(toDocumentText(text), QTextCharFormat());
+}
+
+void RichTextBox::LoadFile(const QString &path)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw Failure(QStringLiteral("%1 is a folder, not a file").arg(path));
+    if (info.size() > kMaxLoadBytes)
+        throw Failure(QStringLiteral("%1 is too large to load (%2 MB; the limit is %3 MB)")
+                          .arg(path)
+                          .arg(info.size() >> 20)
+                          .arg(kMaxLoadBytes >> 20));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    file.close();
+
+    if (RtfReader::isRtf(bytes)) {
+        document()->clear();
+        RtfReader::read(bytes, *document());
+        setTextCursor(QTextCursor(document()));
+        setCurrentCharFormat(QTextCharFormat());
+        return;
+    }
+    const std::optional<QString> text = TextDecoding::decode(bytes);
+    if (!text)
+        throw Failure(QStringLiteral("%1 is not a text file: it holds binary data").arg(path));
+    // A load replaces the content even when the new text extends the old one.
+    document()->clear();
+    setText(TextDecoding::toCarriageReturns(*text));
+}
+
+int RichTextBox::SelStart() const { return textCursor().selectionStart(); }
+
+void RichTextBox::setSelStart(int start)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(qBound(0, start, textLength()));
+    setTextCursor(cursor);
+}
+
+int RichTextBox::SelLength() const
+{
+    const QTextCursor cursor = textCursor();
+    return cursor.selectionEnd() - cursor.selectionStart();
+}
+
+void RichTextBox::setSelLength(int length)
+{
+    QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart();
+    cursor.setPosition(start);
+    cursor.setPosition(qBound(start, start + qMax(0, length), textLength()),
+                       QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void RichTextBox::setSelColor(int colourValue) { setSelColor(colourFromVb(colourValue)); }
+
+void RichTextBox::setSelColor(const QColor &colour)
+{
+    QTextCharFormat format;
+    format.setForeground(colour);
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        cursor.mergeCharFormat(format);
+    else
+        mergeCurrentCharFormat(format);
+}
+
+void RichTextBox::colourRanges(const std::vector<TextRange> &ranges, const QColor &colour)
+{
+    if (ranges.empty())
+        return;
+    QTextCharFormat format;
+    format.setForeground(colour);
+    const int length = textLength();
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    for (const TextRange &range : ranges) {
+        const int start = qBound(0, range.start, length);
+        const int end = qBound(start, range.start + range.length, length);
+        if (start == end)
+            continue;
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(format);
+    }
+    cursor.endEditBlock();
+}
+
+QColor RichTextBox::colourAt(int position) const
+{
+    if (position < 0 || position >= textLength())
+        return {};
+    // The format of a character is read from a one-character selection's fragment.
+    QTextCursor cursor(document());
+    cursor.setPosition(position);
+    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+    const QTextBlock block = document()->findBlock(position);
+    if (position == block.position() + block.length() - 1) {
+        // A paragraph end has no fragment of its own in the public API; the next block's
+        // character format is the one stored with it.
+        const QTextBlock next = block.next();
+        const QTextCharFormat format = next.isValid() ? next.charFormat() : block.charFormat();
+        return format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
+                                                                : QColor();
+    }
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (position >= fragment.position() && position < fragment.position() + fragment.length()) {
+            const QTextCharFormat format = fragment.charFormat();
+            return format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
+                                                                    : QColor();
+        }
+    }
+    return {};
+}
+
+void RichTextBox::setLeft(int twips)
+{
+    m_twips.moveLeft(twips);
+    applyTwipsGeometry();
+}
+
+void RichTextBox::setTop(int twips)
+{
+    m_twips.moveTop(twips);
+    applyTwipsGeometry();
+}
+
+void RichTextBox::setWidth(int twips)
+{
+    m_twips.setWidth(twips);
+    applyTwipsGeometry();
+}
+
+void RichTextBox::setHeight(int twips)
+{
+    m_twips.setHeight(twips);
+    applyTwipsGeometry();
+}
+
+void RichTextBox::setTwipsGeometry(int left, int top, int width, int height)
+{
+    m_twips = QRect(left, top, width, height);
+    applyTwipsGeometry();
+}
+
+void RichTextBox::applyTwipsGeometry()
+{
+    setGeometry(Twips::toPixels(m_twips.x(), m_twips.y(), m_twips.width(), m_twips.height()));
+}
+
+void RichTextBox::setAutoVerbMenu(bool on)
+{
+    setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+}

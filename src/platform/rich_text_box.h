@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QColor>
+#include <QPlainTextEdit>
+#include <QString>
+
+#include <vector>
+
+// A range of pane text: a 0-based start and a length, in characters of Text().
+struct TextRange
+{
+    int start = 0;
+    int length = 0;
+    friend bool operator==(const TextRange &, const TextRange &) = default;
+};
+
+// The rich text pane. Its text is one string in which a carriage return (13) ends a paragraph; a
+// line feed written into Text is kept as a line break inside its paragraph, so Text gives back
+// exactly what was written. Positions count UTF-16 units of that string.
+class RichTextBox : public QPlainTextEdit
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RichTextBox)
+
+public:
+    // Files larger than this are refused instead of exhausting memory.
+    static constexpr qint64 kMaxLoadBytes = qint64(1) << 30;
+
+    explicit RichTextBox(QWidget *parent = nullptr);
+
+    QString Text() const;
+    // Replaces the whole content; the new text takes no colour. When the new text only extends
+    // the old one, the old characters keep their colours.
+    void setText(const QString &text);
+    // Adds text at the end, in the plain format.
+    void appendText(const QString &text);
+    int textLength() const;
+
+    // Replaces the whole content with a file's: rich text format files formatted, any other file
+    // as plain text (UTF-8, or Windows-1252 where the bytes are not UTF-8). Throws Failure when
+    // the file cannot be read.
+    void LoadFile(const QString &path);
+
+    int SelStart() const;
+    void setSelStart(int start);
+    int SelLength() const;
+    void setSelLength(int length);
+    // Colours the selected characters; the value is the run time's colour (255 is red).
+    void setSelColor(int colourValue);
+    void setSelColor(const QColor &colour);
+    // Colours many ranges in one edit.
+    void colourRanges(const std::vector<TextRange> &ranges, const QColor &colour);
+    // The colour of the character at a position; invalid for the default colour.
+    QColor colourAt(int position) const;
+
+    bool Visible() const { return !isHidden(); }
+    void setVisible(bool visible) override { QPlainTextEdit::setVisible(visible); }
+
+    // Place and size inside the container, in twips.
+    int Left() const { return m_twips.x(); }
+    int Top() const { return m_twips.y(); }
+    int Width() const { return m_twips.width(); }
+    int Height() const { return m_twips.height(); }
+    void setLeft(int twips);
+    void setTop(int twips);
+    void setWidth(int twips);
+    void setHeight(int twips);
+    void setTwipsGeometry(int left, int top, int width, int height);
+
+    // The pane's own copy command: puts the current selection on the clipboard.
+    void copySelection() { copy(); }
+
+    // The standard right-click edit menu, off until start-up turns it on.
+    bool autoVerbMenu() const { return contextMenuPolicy() == Qt::DefaultContextMenu; }
+    void setAutoVerbMenu(bool on);
+
+    // Converts pane text to the document's own separators and back.
+    static QString toDocumentText(QString text);
+    static QString fromDocumentText(QString text);
+
+private:
+    void applyTwipsGeometry();
+    void resetInsertFormat();
+
+    QRect m_twips;
+};
+
+// The run time's colour value for red.
+inline constexpr int kVbRed = 255;
+// A colour value (0x00BBGGRR) as a QColor.
+QColor colourFromVb(int colourValue);

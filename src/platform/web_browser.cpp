@@ -1,0 +1,5 @@
+#include "platform/web_browser.h"
+
+WebBrowser::WebBrowser(QWidget *parent)
+    : QWidget(parent)
+{ }
