@@ -92,6 +92,11 @@ void Form1::createControls()
                      int h) {
         auto *radio = place(new QRadioButton(caption, parent), l, t, w, h);
         radio->setObjectName(QLatin1String(name));
+        // The captions fill their boxes: keep the gap after the indicator as narrow as the
+        // classic desktop's, or the last letter is cut off.
+        radio->setStyleSheet(
+            QStringLiteral("QRadioButton { spacing: 2px; } QRadioButton::indicator { width: 13px; "
+                           "height: 13px; }"));
         paintWhite(radio);
         return radio;
     };

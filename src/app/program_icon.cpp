@@ -4,12 +4,17 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+// The icon lives in the core library's resources, which a static library must register itself.
+static void initIconResources() { Q_INIT_RESOURCE(resources); }
+
 namespace ProgramIcon {
 
 namespace {
 
 QPixmap render(int size)
 {
+    static const bool registered = (initIconResources(), true);
+    Q_UNUSED(registered);
     QSvgRenderer renderer(QStringLiteral(":/vantorel.svg"));
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
