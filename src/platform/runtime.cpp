@@ -19,7 +19,21 @@ QString AppTitle() { return appTitle(); }
 
 void SetAppTitleText(const QString &title) { appTitle() = title; }
 
-QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
+namespace {
+QString &programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString ProgramFolder()
+{
+    const QString &folder = programFolderOverride();
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+}
+
+void SetProgramFolder(const QString &folder) { programFolderOverride() = folder; }
 
 QString Environ(const QString &name)
 {

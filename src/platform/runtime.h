@@ -21,6 +21,9 @@ inline constexpr const char *kProductName = "Vantorel";
 
 // The folder that holds the program file.
 QString ProgramFolder();
+// Puts another folder in the program folder's place, as a test's own copy of the files installed
+// beside the program; "" restores the program file's folder.
+void SetProgramFolder(const QString &folder);
 
 // The value of an environment variable, or "" when it is unset.
 QString Environ(const QString &name);
