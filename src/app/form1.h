@@ -121,6 +121,7 @@ protected:
 
 private:
     void createControls();
+    void nameForAssistiveTechnology();
     void applyTabOrder();
     void bindEvents();
     void bindMouseMove(QWidget *widget, void (Form1::*handler)());
