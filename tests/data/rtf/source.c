@@ -1,0 +1,5 @@
+/* Checks the café price */
+int price(void)
+{
+    return 5; /* euros */
+}
