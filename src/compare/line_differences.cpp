@@ -1,0 +1,430 @@
+#include "compare/line_differences.h"
+
+#include <QHashFunctions>
+
+#include <algorithm>
+#include <cstring>
+
+namespace LineDifferences {
+
+namespace {
+
+constexpr char16_t kCarriageReturn = u'\r';
+
+// Any fixed non-zero seed: Qt picks its fastest string hash only for a non-zero seed.
+constexpr std::size_t kHashSeed = 0x9e3779b9u;
+
+std::uint64_t hashOf(QStringView line) { return qHash(line, kHashSeed); }
+
+bool sameText(const QChar *a, const QChar *b, int length)
+{
+    return std::memcmp(a, b, std::size_t(length) * sizeof(QChar)) == 0;
+}
+
+std::size_t tableCapacityFor(std::size_t entries)
+{
+    std::size_t capacity = 16;
+    while (capacity < entries * 2)
+        capacity <<= 1;
+    return capacity;
+}
+
+// Calls the caller's checkpoint after every so many lines or characters of work.
+class Pacer
+{
+public:
+    explicit Pacer(const Pace *pace)
+        : m_pace(pace && pace->checkpoint ? pace : nullptr)
+    { }
+
+    void advance(qsizetype characters)
+    {
+        if (!m_pace)
+            return;
+        ++m_lines;
+        m_characters += characters;
+        if (m_lines >= m_pace->lines || m_characters >= m_pace->characters) {
+            m_lines = 0;
+            m_characters = 0;
+            m_pace->checkpoint();
+        }
+    }
+
+private:
+    const Pace *m_pace;
+    int m_lines = 0;
+    qsizetype m_characters = 0;
+};
+
+} // namespace
+
+std::vector<LineSpan> cutLines(QStringView text, const Pace *pace)
+{
+    std::vector<LineSpan> lines;
+    if (text.isEmpty())
+        return lines;
+    Pacer pacer(pace);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(QChar(kCarriageReturn), start);
+        if (end < 0) {
+            lines.push_back({int(start), int(text.size() - start)});
+            return lines;
+        }
+        lines.push_back({int(start), int(end - start)});
+        pacer.advance(end - start + 1);
+        start = end + 1;
+    }
+}
+
+// --- LineSet: open addressing over the distinct lines, keyed by a 64-bit hash --------------------
+
+struct LineSet::Slot
+{
+    std::uint32_t tag = 0; // the upper half of the hash, to skip most unequal lines cheaply
+    std::int32_t line = -1; // index into m_spans, or -1 for a free slot
+};
+
+LineSet::LineSet(QStringView text, const std::vector<LineSpan> &lines, const Pace *pace)
+    : m_text(text)
+{
+    const std::size_t capacity = tableCapacityFor(lines.size());
+    m_slots.reset(new Slot[capacity]);
+    m_mask = capacity - 1;
+    Pacer pacer(pace);
+    for (const LineSpan &line : lines) {
+        insert(line, hashOf(text.mid(line.start, line.length)));
+        pacer.advance(line.length + 1);
+    }
+}
+
+LineSet::~LineSet() = default;
+LineSet::LineSet(LineSet &&) noexcept = default;
+LineSet &LineSet::operator=(LineSet &&) noexcept = default;
+
+const LineSet::Slot *LineSet::find(QStringView line, std::uint64_t hash) const
+{
+    const auto tag = std::uint32_t(hash >> 32);
+    for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+        const Slot &slot = m_slots[at];
+        if (slot.line < 0)
+            return nullptr;
+        if (slot.tag != tag)
+            continue;
+        const LineSpan &span = m_spans[std::size_t(slot.line)];
+        if (span.length == line.size()
+            && sameText(m_text.data() + span.start, line.data(), span.length))
+            return &slot;
+    }
+}
+
+bool LineSet::insert(const LineSpan &line, std::uint64_t hash)
+{
+    const QStringView text = m_text.mid(line.start, line.length);
+    const auto tag = std::uint32_t(hash >> 32);
+    for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+        Slot &slot = m_slots[at];
+        if (slot.line < 0) {
+            slot.tag = tag;
+            slot.line = std::int32_t(m_spans.size());
+            m_spans.push_back(line);
+            ++m_size;
+            return true;
+        }
+        if (slot.tag != tag)
+            continue;
+        const LineSpan &span = m_spans[std::size_t(slot.line)];
+        if (span.length == line.length
+            && sameText(m_text.data() + span.start, text.data(), span.length))
+            return false;
+    }
+}
+
+bool LineSet::contains(QStringView line) const
+{
+    return m_slots && find(line, hashOf(line)) != nullptr;
+}
+
+std::vector<std::uint8_t> findMissing(QStringView source, const std::vector<LineSpan> &lines,
+                                      const LineSet &other, const Pace *pace)
+{
+    std::vector<std::uint8_t> missing(lines.size(), 0);
+    Pacer pacer(pace);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        missing[i] = !other.contains(source.mid(lines[i].start, lines[i].length));
+        pacer.advance(lines[i].length + 1);
+    }
+    return missing;
+}
+
+QString differenceText(QStringView source, const std::vector<LineSpan> &lines,
+                       const std::vector<std::uint8_t> &missing, int from, int to)
+{
+    qsizetype size = 0;
+    for (int i = from; i < to; ++i) {
+        if (missing[std::size_t(i)])
+            size += lines[std::size_t(i)].length + 1;
+    }
+    QString text;
+    text.reserve(size);
+    for (int i = from; i < to; ++i) {
+        if (!missing[std::size_t(i)])
+            continue;
+        const LineSpan &line = lines[std::size_t(i)];
+        text.append(source.mid(line.start, line.length));
+        text.append(QChar(kCarriageReturn));
+    }
+    return text;
+}
+
+// --- The suffix search ---------------------------------------------------------------------------
+
+// A compressed trie of the missing lines read backwards. An occurrence of a line followed by a
+// carriage return always ends at a carriage return, so it is a line of the text that ends with the
+// missing line; walking a line backwards from its end down this trie finds every missing line it
+// ends with in at most one step per character. Nodes hold no text of their own: a node's path is
+// the last `depth` characters before `end` in the source text, read backwards.
+class MissingLines::SuffixTrie
+{
+public:
+    explicit SuffixTrie(std::size_t lines)
+    {
+        m_nodes.reserve(2 * lines + 1);
+        m_nodes.push_back({nullptr, 0, false});
+        resize(tableCapacityFor(2 * lines + 1));
+    }
+
+    void insert(const QChar *end, int length)
+    {
+        int node = 0;
+        int depth = 0;
+        for (;;) {
+            if (depth == length) {
+                m_nodes[std::size_t(node)].terminal = true;
+                return;
+            }
+            const char16_t first = end[-1 - depth].unicode();
+            const int child = edge(node, first);
+            if (child < 0) {
+                setEdge(node, first, addNode(end, length, true));
+                return;
+            }
+            const Node below = m_nodes[std::size_t(child)];
+            const int limit = std::min(below.depth, length);
+            int matched = depth + 1;
+            while (matched < limit && below.end[-1 - matched] == end[-1 - matched])
+                ++matched;
+            if (matched == below.depth) {
+                node = child;
+                depth = matched;
+                continue;
+            }
+            // The line parts from the edge, or ends, inside it: split the edge there.
+            const int split = addNode(below.end, matched, matched == length);
+            setEdge(node, first, split);
+            setEdge(split, below.end[-1 - matched].unicode(), child);
+            if (matched < length)
+                setEdge(split, end[-1 - matched].unicode(), addNode(end, length, true));
+            return;
+        }
+    }
+
+    int longestSuffix(const QChar *end, int length) const
+    {
+        int node = 0;
+        int depth = 0;
+        int longest = 0;
+        while (depth < length) {
+            const int child = edge(node, end[-1 - depth].unicode());
+            if (child < 0)
+                return longest;
+            const Node &below = m_nodes[std::size_t(child)];
+            // Missing lines end only at nodes; one deeper than the line cannot be its suffix.
+            if (below.depth > length)
+                return longest;
+            for (int at = depth + 1; at < below.depth; ++at) {
+                if (below.end[-1 - at] != end[-1 - at])
+                    return longest;
+            }
+            node = child;
+            depth = below.depth;
+            if (below.terminal)
+                longest = depth;
+        }
+        return longest;
+    }
+
+private:
+    struct Node
+    {
+        const QChar *end;
+        int depth;
+        bool terminal;
+    };
+    struct Edge
+    {
+        std::uint64_t key = 0;
+        std::int32_t child = -1;
+    };
+
+    static std::uint64_t keyOf(int node, char16_t first)
+    {
+        return (std::uint64_t(node) << 16) | first;
+    }
+    std::size_t slotOf(std::uint64_t key) const
+    {
+        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+
+    int addNode(const QChar *end, int depth, bool terminal)
+    {
+        m_nodes.push_back({end, depth, terminal});
+        return int(m_nodes.size() - 1);
+    }
+
+    int edge(int node, char16_t first) const
+    {
+        const std::uint64_t key = keyOf(node, first);
+        for (std::size_t at = slotOf(key);; at = (at + 1) & m_mask) {
+            const Edge &slot = m_edges[at];
+            if (slot.child < 0)
+                return -1;
+            if (slot.key == key)
+                return slot.child;
+        }
+    }
+
+    void setEdge(int node, char16_t first, int child)
+    {
+        if ((m_count + 1) * 2 > m_mask + 1)
+            resize((m_mask + 1) * 2);
+        const std::uint64_t key = keyOf(node, first);
+        for (std::size_t at = slotOf(key);; at = (at + 1) & m_mask) {
+            Edge &slot = m_edges[at];
+            if (slot.child < 0) {
+                slot = {key, child};
+                ++m_count;
+                return;
+            }
+            if (slot.key == key) {
+                slot.child = child;
+                return;
+            }
+        }
+    }
+
+    void resize(std::size_t capacity)
+    {
+        std::vector<Edge> old;
+        old.swap(m_edges);
+        m_edges.assign(capacity, Edge {});
+        m_mask = capacity - 1;
+        m_shift = 64;
+        for (std::size_t c = capacity; c > 1; c >>= 1)
+            --m_shift;
+        m_count = 0;
+        for (const Edge &slot : old) {
+            if (slot.child >= 0)
+                setEdge(int(slot.key >> 16), char16_t(slot.key & 0xFFFF), slot.child);
+        }
+    }
+
+    std::vector<Node> m_nodes;
+    std::vector<Edge> m_edges;
+    std::size_t m_mask = 0;
+    int m_shift = 64;
+    std::size_t m_count = 0;
+};
+
+MissingLines::MissingLines(QStringView source, const std::vector<LineSpan> &lines,
+                           const std::vector<std::uint8_t> &missing, int from, const Pace *pace)
+    : m_source(source)
+{
+    std::vector<LineSpan> candidates;
+    for (std::size_t i = std::size_t(std::max(from, 0)); i < lines.size(); ++i) {
+        if (missing[i])
+            candidates.push_back(lines[i]);
+    }
+    // Each distinct line once: a line listed many times costs the index nothing more.
+    const LineSet distinct(source, candidates, pace);
+    candidates.clear();
+    candidates.shrink_to_fit();
+    for (const LineSpan &line : distinct.spans()) {
+        if (line.length == 0)
+            m_containsEmpty = true;
+        else
+            m_nonEmpty.push_back(line);
+    }
+}
+
+MissingLines::~MissingLines() = default;
+
+void MissingLines::prepareSuffixSearch(const Pace *pace)
+{
+    if (m_trie)
+        return;
+    auto trie = std::make_unique<SuffixTrie>(m_nonEmpty.size());
+    Pacer pacer(pace);
+    for (const LineSpan &line : m_nonEmpty) {
+        trie->insert(m_source.data() + line.start + line.length, line.length);
+        pacer.advance(line.length + 1);
+    }
+    m_trie = std::move(trie);
+}
+
+int MissingLines::longestSuffix(QStringView line) const
+{
+    if (!m_trie || line.isEmpty())
+        return 0;
+    return m_trie->longestSuffix(line.data() + line.size(), int(line.size()));
+}
+
+std::vector<TextRange> planColours(QStringView text, MissingLines &missing,
+                                   const std::vector<std::uint8_t> *lineMissing, const Pace *pace)
+{
+    std::vector<TextRange> ranges;
+    if (!missing.containsEmpty() && !missing.hasNonEmpty())
+        return ranges;
+    Pacer pacer(pace);
+    std::size_t line = 0;
+    qsizetype start = 0;
+    qsizetype runStart = 0; // the first carriage return of the current run of them
+    for (;;) {
+        const qsizetype end = text.indexOf(QChar(kCarriageReturn), start);
+        if (end < 0)
+            return ranges;
+        const int length = int(end - start);
+        if (length > 0 || end == 0)
+            runStart = end;
+        int suffix = 0;
+        if (lineMissing && (*lineMissing)[line]) {
+            suffix = length;
+        } else if (missing.hasNonEmpty() && length >= (lineMissing ? 2 : 1)) {
+            // A present source line can only end with a shorter missing line.
+            missing.prepareSuffixSearch(pace);
+            suffix = missing.longestSuffix(text.mid(start, length));
+        }
+        if (suffix > 0)
+            ranges.push_back({int(end - suffix), suffix + 1});
+        else if (missing.containsEmpty() && (end - runStart) % 2 == 0)
+            ranges.push_back({int(end), 1});
+        pacer.advance(length + 1);
+        start = end + 1;
+        ++line;
+    }
+}
+
+Result compare(QStringView source, QStringView other)
+{
+    const std::vector<LineSpan> lines = cutLines(source);
+    const std::vector<std::uint8_t> missing
+        = findMissing(source, lines, LineSet(other, cutLines(other)));
+    Result result;
+    result.differences = differenceText(source, lines, missing, 0, int(lines.size()));
+    result.missingLines = int(std::count(missing.begin(), missing.end(), std::uint8_t(1)));
+    MissingLines missingLines(source, lines, missing, 0);
+    result.red = planColours(source, missingLines, &missing);
+    return result;
+}
+
+} // namespace LineDifferences

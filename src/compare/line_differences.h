@@ -1,0 +1,131 @@
+#pragma once
+
+#include "platform/rich_text_box.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The line comparison as plain computation on texts, with no pane and no event loop.
+//
+// A text is cut into lines at every carriage return; a line of one text is missing when no equal
+// line exists anywhere in the other. A missing line is listed once per occurrence, and coloured
+// wherever it stands followed by a carriage return, also as the tail of a longer line. Every
+// function here runs in time linear in the size of its texts, whatever the texts hold.
+namespace LineDifferences {
+
+// One line of a text: where it starts and how many characters it holds, its carriage return
+// excluded.
+struct LineSpan
+{
+    int start = 0;
+    int length = 0;
+};
+
+// Lets a caller yield to the event loop during long work: the checkpoint runs after about every
+// `lines` lines or `characters` characters of work. It may do anything but change the texts that
+// the running function was given.
+struct Pace
+{
+    std::function<void()> checkpoint;
+    int lines = 2048;
+    qsizetype characters = qsizetype(1) << 17;
+};
+
+// The lines of a text. An empty text has no lines; otherwise a text with k carriage returns has
+// k + 1 lines, empty lines included.
+std::vector<LineSpan> cutLines(QStringView text, const Pace *pace = nullptr);
+
+// The distinct lines of a text, for membership tests.
+class LineSet
+{
+public:
+    LineSet() = default;
+    // The text must outlive the set.
+    LineSet(QStringView text, const std::vector<LineSpan> &lines, const Pace *pace = nullptr);
+    ~LineSet();
+    LineSet(LineSet &&) noexcept;
+    LineSet &operator=(LineSet &&) noexcept;
+
+    bool contains(QStringView line) const;
+    qsizetype size() const { return m_size; }
+    // The distinct lines, each where it first occurs.
+    const std::vector<LineSpan> &spans() const { return m_spans; }
+
+private:
+    struct Slot;
+    // Adds the line unless an equal one is there already; returns true when it was added.
+    bool insert(const LineSpan &line, std::uint64_t hash);
+    const Slot *find(QStringView line, std::uint64_t hash) const;
+
+    QStringView m_text;
+    std::vector<LineSpan> m_spans;
+    std::unique_ptr<Slot[]> m_slots;
+    std::size_t m_mask = 0;
+    qsizetype m_size = 0;
+};
+
+// One flag per line of `source`: true when no equal line is in `other`.
+std::vector<std::uint8_t> findMissing(QStringView source, const std::vector<LineSpan> &lines,
+                                      const LineSet &other, const Pace *pace = nullptr);
+
+// The difference text of lines [from, to): each missing line followed by a carriage return.
+QString differenceText(QStringView source, const std::vector<LineSpan> &lines,
+                       const std::vector<std::uint8_t> &missing, int from, int to);
+
+// The distinct missing lines among the lines of `source` from index `from` on, ready for the
+// question which of them a line of a text ends with.
+class MissingLines
+{
+public:
+    // The source text must outlive this object.
+    MissingLines(QStringView source, const std::vector<LineSpan> &lines,
+                 const std::vector<std::uint8_t> &missing, int from, const Pace *pace = nullptr);
+    ~MissingLines();
+    MissingLines(const MissingLines &) = delete;
+    MissingLines &operator=(const MissingLines &) = delete;
+
+    bool containsEmpty() const { return m_containsEmpty; }
+    bool hasNonEmpty() const { return !m_nonEmpty.empty(); }
+    // Indexes the non-empty missing lines by their reversed text. Needed before longestSuffix.
+    void prepareSuffixSearch(const Pace *pace = nullptr);
+    // The length of the longest non-empty missing line that the line ends with (the whole line
+    // included), or 0. Costs at most the line's length.
+    int longestSuffix(QStringView line) const;
+
+private:
+    class SuffixTrie;
+
+    QStringView m_source;
+    std::vector<LineSpan> m_nonEmpty;
+    bool m_containsEmpty = false;
+    std::unique_ptr<SuffixTrie> m_trie;
+};
+
+// The red ranges that colouring every missing line, followed by a carriage return, leaves in
+// `text`: one range at most per line that a carriage return closes, in order. A non-empty missing
+// line is coloured at every occurrence, the tails of longer lines included. The empty missing line
+// colours a lone carriage return, and its search goes on two characters after each hit, so in a
+// run of carriage returns every other one, from the first, turns red.
+//
+// `lineMissing`, when given, says that `text` is the source text itself and holds its missing
+// flags; then only lines that are present need a suffix search.
+std::vector<TextRange> planColours(QStringView text, MissingLines &missing,
+                                   const std::vector<std::uint8_t> *lineMissing = nullptr,
+                                   const Pace *pace = nullptr);
+
+// One direction at once: the difference text of `source` against `other` and the red ranges of
+// `source`.
+struct Result
+{
+    QString differences;
+    std::vector<TextRange> red;
+    int missingLines = 0;
+};
+Result compare(QStringView source, QStringView other);
+
+} // namespace LineDifferences

@@ -1,0 +1,219 @@
+#include "compare/rtb_compare.h"
+
+#include "app/form1.h"
+#include "compare/line_differences.h"
+#include "platform/rich_text_box.h"
+#include "platform/runtime.h"
+
+#include <QTextDocument>
+
+#include <algorithm>
+#include <climits>
+
+namespace RTB {
+
+namespace {
+
+ComparePacing &pacing()
+{
+    static ComparePacing current;
+    return current;
+}
+
+// Notices every change of a pane's content that the run did not make itself: handlers that run
+// inside a yield may load a document into the pane, or the user may type into it.
+class PaneWatch
+{
+public:
+    explicit PaneWatch(RichTextBox &pane)
+        : m_pane(pane)
+    {
+        m_connection = QObject::connect(pane.document(), &QTextDocument::contentsChange,
+                                        [this](int, int, int) {
+                                            if (m_ownEdits == 0)
+                                                m_changed = true;
+                                        });
+    }
+    ~PaneWatch() { QObject::disconnect(m_connection); }
+    PaneWatch(const PaneWatch &) = delete;
+    PaneWatch &operator=(const PaneWatch &) = delete;
+
+    bool changed() const { return m_changed; }
+    // The pane's text as it is now; later changes are noticed again.
+    QString takeText()
+    {
+        m_changed = false;
+        return m_pane.Text();
+    }
+
+    void colour(const std::vector<TextRange> &ranges)
+    {
+        struct OwnEdit
+        {
+            int &count;
+            explicit OwnEdit(int &c)
+                : count(++c)
+            { }
+            ~OwnEdit() { --count; }
+        } own(m_ownEdits);
+        m_pane.colourRanges(ranges, colourFromVb(kVbRed));
+    }
+
+private:
+    RichTextBox &m_pane;
+    QMetaObject::Connection m_connection;
+    int m_ownEdits = 0;
+    bool m_changed = false;
+};
+
+// Yields on the time budget, then runs the test hook.
+class Yielder
+{
+public:
+    Yielder(const ComparePacing &settings, int document)
+        : m_budget(settings.budgetMs)
+        , m_atYield(settings.atYield)
+        , m_document(document)
+    { }
+
+    void maybeYield()
+    {
+        if (m_budget.maybeYield() && m_atYield)
+            m_atYield(m_document);
+    }
+
+private:
+    Runtime::YieldBudget m_budget;
+    std::function<void(int)> m_atYield;
+    int m_document;
+};
+
+// One direction: the lines of `source` missing from `other`, listed in `differences` and coloured
+// in `source`. The line lists are taken once, at the start. The colours go on in the order of the
+// source lines, each batch of them before its entries in the difference pane, so that a change of
+// the source pane during a yield leaves exactly what one at that point of a line-by-line run would:
+// the lines not yet listed colour the pane's new text.
+void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &differences,
+                      int document)
+{
+    using namespace LineDifferences;
+    const ComparePacing settings = pacing();
+    const int step = std::max(1, settings.step);
+    Yielder yielder(settings, document);
+    const Pace pace {[&] { yielder.maybeYield(); }, step, qsizetype(step) * 64};
+
+    PaneWatch watch(source);
+    const QString sourceText = watch.takeText();
+    const QString otherText = other.Text();
+    differences.setText(QString());
+
+    const std::vector<LineSpan> lines = cutLines(sourceText, &pace);
+    std::vector<std::uint8_t> missing;
+    {
+        const LineSet otherLines(otherText, cutLines(otherText, &pace), &pace);
+        missing = findMissing(sourceText, lines, otherLines, &pace);
+    }
+    const int lineCount = int(lines.size());
+
+    // The plan follows the source lines while the pane still holds the text they were cut from.
+    std::vector<TextRange> plan;
+    {
+        MissingLines all(sourceText, lines, missing, 0, &pace);
+        plan = planColours(sourceText, all, &missing, &pace);
+    }
+    bool planFollowsLines = true;
+
+    int listed = 0;
+    std::size_t coloured = 0;
+    for (;;) {
+        if (watch.changed()) {
+            // New text in the pane: the lines from `listed` on have yet to colour it.
+            const QString text = watch.takeText();
+            MissingLines rest(sourceText, lines, missing, listed, &pace);
+            plan = planColours(text, rest, nullptr, &pace);
+            coloured = 0;
+            planFollowsLines = false;
+            continue; // the planning may have yielded, and the pane changed again
+        }
+        if (coloured == plan.size() && listed == lineCount)
+            return;
+        const int lineEnd = std::min(lineCount, listed + step);
+        const int limit
+            = planFollowsLines && lineEnd < lineCount ? lines[std::size_t(lineEnd)].start : INT_MAX;
+        std::size_t end = coloured;
+        while (end < plan.size() && end - coloured < std::size_t(step) && plan[end].start < limit)
+            ++end;
+        if (end > coloured) {
+            watch.colour(std::vector<TextRange>(plan.begin() + qsizetype(coloured),
+                                                plan.begin() + qsizetype(end)));
+            coloured = end;
+        }
+        const bool batchColoured = coloured == plan.size() || plan[coloured].start >= limit;
+        if (batchColoured && lineEnd > listed) {
+            differences.appendText(differenceText(sourceText, lines, missing, listed, lineEnd));
+            listed = lineEnd;
+        }
+        yielder.maybeYield();
+    }
+}
+
+void highlight(RichTextBox &pane, const QString &searchText, int document)
+{
+    // An empty search text has nothing to colour.
+    if (searchText.isEmpty())
+        return;
+    const ComparePacing settings = pacing();
+    const std::size_t step = std::size_t(std::max(1, settings.step));
+    Yielder yielder(settings, document);
+    PaneWatch watch(pane);
+    QString text = watch.takeText();
+    const int length = int(searchText.size());
+    std::vector<TextRange> hits;
+    qsizetype last = -1;
+    for (qsizetype hit = text.indexOf(searchText); hit >= 0;
+         hit = text.indexOf(searchText, hit + 2)) {
+        hits.push_back({int(hit), length});
+        last = hit;
+        if (hits.size() < step)
+            continue;
+        watch.colour(hits);
+        hits.clear();
+        yielder.maybeYield();
+        // The search goes on in the pane's current text, from where it was.
+        if (watch.changed())
+            text = watch.takeText();
+    }
+    watch.colour(hits);
+    if (last >= 0) {
+        pane.setSelStart(int(last));
+        pane.setSelLength(length);
+    }
+}
+
+} // namespace
+
+const ComparePacing &comparePacing() { return pacing(); }
+
+void setComparePacing(ComparePacing settings) { pacing() = std::move(settings); }
+
+void CompareRTB1(Form1 &form)
+{
+    compareDirection(*form.RichTextBox1, *form.RichTextBox2, *form.RichTextBox3, 1);
+}
+
+void CompareRTB2(Form1 &form)
+{
+    compareDirection(*form.RichTextBox2, *form.RichTextBox1, *form.RichTextBox4, 2);
+}
+
+void HighlightRTB1(Form1 &form, const QString &searchText)
+{
+    highlight(*form.RichTextBox1, searchText, 1);
+}
+
+void HighlightRTB2(Form1 &form, const QString &searchText)
+{
+    highlight(*form.RichTextBox2, searchText, 2);
+}
+
+} // namespace RTB
