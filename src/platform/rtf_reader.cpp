@@ -20,9 +20,10 @@ constexpr QChar kParagraphEnd(0x2029);
 // Groups nested deeper than this share the state of the deepest kept group, so that a file of
 // endless braces costs neither stack nor unbounded memory. Real documents stay far below it.
 constexpr std::size_t kMaxGroupDepth = 1024;
-// Text is handed to the document in runs of equal format; a run this long is handed over even
-// when the format goes on, so that no second copy of a huge text is held.
-constexpr qsizetype kMaxRunLength = qsizetype(1) << 20;
+// Text goes to the document in chunks of about this many characters: each chunk in one insert
+// of plain text, then its formatted runs in one format change each. Unformatted text, most of a
+// document, thus costs the document nothing per run, and no second copy of a huge text is held.
+constexpr qsizetype kChunkLength = qsizetype(1) << 20;
 // Tables grow with the file only up to these sizes; entries beyond them are ignored.
 constexpr qsizetype kMaxColours = 1 << 16;
 constexpr qsizetype kMaxFonts = 1 << 16;
@@ -248,8 +249,9 @@ private:
     void appendChar(QChar c);
     void paragraphEnd();
     void flushBytes();
-    void flushRun();
-    void flushRunWhenLong();
+    void closeRun();
+    void flushChunk();
+    void flushChunkWhenLong();
 
     RtfTokenizer m_tokens;
     QTextCursor m_cursor;
@@ -275,7 +277,16 @@ private:
     bool m_cellParagraphPending = false;
     QByteArray m_bytes;
     int m_bytesCodePage = 1252;
-    QString m_run;
+    // The text read but not yet in the document, and where in it each formatted run lies.
+    struct Span
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        RunFormat format;
+    };
+    QString m_chunk;
+    std::vector<Span> m_spans;
+    qsizetype m_runStart = 0;
     RunFormat m_runFormat;
 };
 
@@ -328,9 +339,9 @@ void Reader::run()
     }
     if (m_cellParagraphPending) {
         flushBytes();
-        m_run.append(kParagraphEnd);
+        m_chunk.append(kParagraphEnd);
     }
-    flushRun();
+    flushChunk();
     m_cursor.endEditBlock();
 }
 
@@ -661,17 +672,17 @@ void Reader::prepareAppend()
 {
     const RunFormat format = currentFormat();
     if (!(format == m_runFormat)) {
-        flushRun();
+        closeRun();
         m_runFormat = format;
     }
     if (m_cellParagraphPending) {
         flushBytes();
-        m_run.append(kParagraphEnd);
+        m_chunk.append(kParagraphEnd);
         m_cellParagraphPending = false;
     }
     if (m_pendingCellBreaks > 0) {
         flushBytes();
-        m_run.append(QString(m_pendingCellBreaks, QLatin1Char('\t')));
+        m_chunk.append(QString(m_pendingCellBreaks, QLatin1Char('\t')));
         m_pendingCellBreaks = 0;
     }
 }
@@ -684,7 +695,7 @@ void Reader::appendBytes(QByteArrayView bytes)
     // run is decoded there without cutting a character in two.
     if (!m_bytes.isEmpty()
         && (codePage != m_bytesCodePage
-            || (m_bytes.size() >= kMaxRunLength && static_cast<uchar>(m_bytes.back()) < 0x80)))
+            || (m_bytes.size() >= kChunkLength && static_cast<uchar>(m_bytes.back()) < 0x80)))
         flushBytes();
     m_bytesCodePage = codePage;
     m_bytes.append(bytes);
@@ -696,8 +707,8 @@ void Reader::appendChar(QChar c)
         return;
     prepareAppend();
     flushBytes();
-    m_run.append(c);
-    flushRunWhenLong();
+    m_chunk.append(c);
+    flushChunkWhenLong();
 }
 
 void Reader::paragraphEnd()
@@ -706,44 +717,49 @@ void Reader::paragraphEnd()
         return;
     prepareAppend();
     flushBytes();
-    m_run.append(kParagraphEnd);
-    flushRunWhenLong();
+    m_chunk.append(kParagraphEnd);
+    flushChunkWhenLong();
 }
 
 void Reader::flushBytes()
 {
     if (m_bytes.isEmpty())
         return;
-    m_run.append(m_decoder.decode(m_bytesCodePage, m_bytes));
+    m_chunk.append(m_decoder.decode(m_bytesCodePage, m_bytes));
     m_bytes.resize(0);
-    flushRunWhenLong();
+    flushChunkWhenLong();
 }
 
-void Reader::flushRunWhenLong()
+void Reader::flushChunkWhenLong()
 {
     // Never between the two halves of a UTF-16 pair that \u writes one by one.
-    if (m_run.size() >= kMaxRunLength && !m_run.back().isHighSurrogate())
-        flushRun();
+    if (m_chunk.size() >= kChunkLength && !m_chunk.back().isHighSurrogate())
+        flushChunk();
 }
 
 // Keeps what \uN and \'hh can write from reaching the document as anything but text: a half of
 // a UTF-16 pair on its own is no character, control characters (C0, DEL, C1) other than the tab
-// show nothing,
-// the document's own frame markers are not text, and a line separator is a line end like \line.
-void sanitise(QString &run)
+// show nothing, the document's own frame markers are not text, and a line separator is a line
+// end like \line. Works on the text from position start on, in place.
+void sanitise(QString &text, qsizetype start)
 {
-    QChar *out = run.data();
+    if (start >= text.size())
+        return;
+    QChar *out = text.data() + start;
     const QChar *in = out;
-    const QChar *end = in + run.size();
+    const QChar *end = text.constData() + text.size();
     for (; in != end; ++in) {
         const QChar c = *in;
-        if (c.isHighSurrogate() && in + 1 != end && (in + 1)->isLowSurrogate()) {
+        const char16_t u = c.unicode();
+        if ((u >= 0xA0 && u < 0x2028) || (u >= 0x2030 && u < 0xD800) || (u >= 0x20 && u < 0x7F)) {
+            *out++ = c; // the common case, decided at once
+        } else if (c.isHighSurrogate() && in + 1 != end && (in + 1)->isLowSurrogate()) {
             *out++ = c;
             *out++ = *++in;
         } else if (c.isSurrogate()) {
             *out++ = QChar::ReplacementCharacter;
-        } else if ((c.category() == QChar::Other_Control && c != QLatin1Char('\t'))
-                   || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1) {
+        } else if ((c.category() == QChar::Other_Control && u != u'\t') || u == 0xFDD0
+                   || u == 0xFDD1) {
             continue;
         } else if (c == QChar::LineSeparator) {
             *out++ = kParagraphEnd;
@@ -751,17 +767,42 @@ void sanitise(QString &run)
             *out++ = c;
         }
     }
-    run.truncate(out - run.constData());
+    text.truncate(out - text.constData());
 }
 
-void Reader::flushRun()
+// Ends the run of the current format at the end of the pending text.
+void Reader::closeRun()
 {
     flushBytes();
-    if (m_run.isEmpty())
+    sanitise(m_chunk, m_runStart);
+    const qsizetype length = m_chunk.size() - m_runStart;
+    if (length > 0 && !(m_runFormat == RunFormat {}))
+        m_spans.push_back({m_runStart, length, m_runFormat});
+    m_runStart = m_chunk.size();
+}
+
+void Reader::flushChunk()
+{
+    closeRun();
+    if (m_chunk.isEmpty())
         return;
-    sanitise(m_run);
-    m_cursor.insertText(m_run, m_runFormat.toCharFormat());
-    m_run.resize(0);
+    const int base = m_cursor.position();
+    m_cursor.insertText(m_chunk, QTextCharFormat());
+    QTextCursor formatter(m_cursor.document());
+    RunFormat last;
+    QTextCharFormat charFormat;
+    for (const Span &span : m_spans) {
+        if (!(span.format == last)) {
+            last = span.format;
+            charFormat = span.format.toCharFormat();
+        }
+        formatter.setPosition(base + int(span.start));
+        formatter.setPosition(base + int(span.start + span.length), QTextCursor::KeepAnchor);
+        formatter.setCharFormat(charFormat);
+    }
+    m_chunk.resize(0);
+    m_spans.clear();
+    m_runStart = 0;
 }
 
 } // namespace
