@@ -1,5 +1,8 @@
+#include "app/form1.h"
+#include "loading/rtb_load.h"
 #include "platform/rich_text_box.h"
 #include "platform/rtf_reader.h"
+#include "testkit/scripted_dialogs.h"
 #include "testkit/test_files.h"
 
 #include <QElapsedTimer>
@@ -9,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -55,6 +59,39 @@ QString describe(const QTextDocument &document, int position)
     return words.join(QLatin1Char(' '));
 }
 
+// Which characters of a pane are red, as '^' and '.'.
+QString redMask(const RichTextBox &pane)
+{
+    QString mask;
+    for (int i = 0; i < pane.textLength(); ++i)
+        mask += pane.colourAt(i) == QColor(Qt::red) ? QLatin1Char('^') : QLatin1Char('.');
+    return mask;
+}
+
+// What Find Differences leaves in the four panes.
+struct ComparisonResult
+{
+    QStringList texts;
+    QStringList redMasks;
+};
+
+ComparisonResult findDifferences(const QString &path1, const QString &path2,
+                                 std::unique_ptr<Form1> &form)
+{
+    form = std::make_unique<Form1>();
+    form->setOptionValue(form->Option1, true);
+    RTB::LoadRTB1(*form, path1);
+    RTB::LoadRTB2(*form, path2);
+    form->PushButton1_Click();
+    ComparisonResult result;
+    for (RichTextBox *pane :
+         {form->RichTextBox1, form->RichTextBox2, form->RichTextBox3, form->RichTextBox4}) {
+        result.texts << pane->Text();
+        result.redMasks << redMask(*pane);
+    }
+    return result;
+}
+
 QByteArray repeated(const QByteArray &part, int count)
 {
     QByteArray bytes;
@@ -92,6 +129,7 @@ private slots:
     void malformedInputLoads_data();
     void malformedInputLoads();
     void mutatedFixturesLoad();
+    void findDifferencesAsOnPlainText();
 
 private:
     QTemporaryDir m_dir;
@@ -497,6 +535,41 @@ void tst_RtfReader::mutatedFixturesLoad()
                      qPrintable(QStringLiteral("%1 round %2").arg(QLatin1String(name)).arg(round)));
         }
     }
+}
+
+void tst_RtfReader::findDifferencesAsOnPlainText()
+{
+    ScriptedDialogs dialogs;
+    // Document 1 is pandoc's file (bold and italic runs, no colour of its own), document 2 the
+    // same text as plain text with some lines changed, dropped and added.
+    const QString rtfPath = fixturePath("pandoc.rtf");
+    RichTextBox reader;
+    reader.LoadFile(rtfPath);
+    const QString text1 = reader.Text();
+    QString text2 = text1;
+    text2.replace(QStringLiteral("Plain opening line.\r"), QString())
+        .replace(QStringLiteral("Привет, мир"), QStringLiteral("Привет!"))
+        .append(QStringLiteral("An added line\r"));
+    const QString plainPath1 = m_dir.filePath(QStringLiteral("document1.txt"));
+    const QString plainPath2 = m_dir.filePath(QStringLiteral("document2.txt"));
+    TestFiles::write(plainPath1, text1.toUtf8());
+    TestFiles::write(plainPath2, text2.toUtf8());
+
+    std::unique_ptr<Form1> plainForm;
+    const ComparisonResult plain = findDifferences(plainPath1, plainPath2, plainForm);
+    std::unique_ptr<Form1> rtfForm;
+    const ComparisonResult rich = findDifferences(rtfPath, plainPath2, rtfForm);
+
+    QCOMPARE(rich.texts, plain.texts);
+    QCOMPARE(rich.redMasks, plain.redMasks);
+    QCOMPARE(rich.texts.at(2), QStringLiteral("Plain opening line.\rRussian: Привет, мир\r"));
+    QVERIFY(rich.redMasks.at(0).contains(QLatin1Char('^')));
+    // The red of a difference joins the file's own formatting instead of replacing it.
+    const int bold = int(text1.indexOf(QLatin1String("bold words")));
+    const int red = int(text1.indexOf(QLatin1String("Russian")));
+    QCOMPARE(describe(*rtfForm->RichTextBox1->document(), bold), QStringLiteral("bold"));
+    QCOMPARE(describe(*rtfForm->RichTextBox1->document(), red), QStringLiteral("#ff0000"));
+    QVERIFY(dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(tst_RtfReader)
