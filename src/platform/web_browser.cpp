@@ -1,5 +1,318 @@
 #include "platform/web_browser.h"
 
+#include "platform/failure.h"
+
+#include <QAuthenticator>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantMap>
+#include <QWebEngineClientCertificateSelection>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+// Reads the body's rendered text. It runs in a world of its own, where the page's scripts cannot
+// replace what document, body or innerText give.
+constexpr const char *kReadBodyText = R"js(
+(function () {
+    var body = document.body;
+    return body ? { hasBody: true, text: String(body.innerText) } : { hasBody: false };
+})()
+)js";
+
+// A page that is never seen has no one to answer its questions: it gets no new windows, no
+// dialogs and no files, and its messages go nowhere.
+class HiddenPage final : public QWebEnginePage
+{
+public:
+    HiddenPage(QWebEngineProfile *profile, QObject *parent)
+        : QWebEnginePage(profile, parent)
+    { }
+
+protected:
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+    QStringList chooseFiles(FileSelectionMode, const QStringList &, const QStringList &) override
+    {
+        return {};
+    }
+    void javaScriptAlert(const QUrl &, const QString &) override { }
+    bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override
+    {
+        return false;
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                  const QString &) override
+    { }
+};
+
+void configure(QWebEngineSettings *settings)
+{
+    // Script-generated text is part of what a reader sees.
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    // A page loading in the background must not take the keyboard from the panes.
+    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    // Icons and prefetches are requests that no reader of the text needs.
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    settings->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    // A hidden page must not start other programs through addresses such as mailto:.
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+}
+
+} // namespace
+
 WebBrowser::WebBrowser(QWidget *parent)
     : QWidget(parent)
 { }
+
+WebBrowser::~WebBrowser()
+{
+    // The page must go before the profile it uses.
+    delete m_view;
+    delete m_profile;
+}
+
+QByteArray WebBrowser::chromiumFlags(const QByteArray &existing, bool runningAsRoot)
+{
+    if (!runningAsRoot)
+        return existing;
+    const QByteArray flag("--no-sandbox");
+    if (existing.split(' ').contains(flag))
+        return existing;
+    return existing.trimmed().isEmpty() ? flag : existing + ' ' + flag;
+}
+
+void WebBrowser::prepareProcess()
+{
+    // The engine draws through OpenGL contexts shared with Qt's; this has to be known before
+    // the application object exists.
+    if (!QCoreApplication::instance())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const QByteArray name("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray existing = qgetenv(name.constData());
+    const QByteArray flags = chromiumFlags(existing, ::geteuid() == 0);
+    if (flags != existing)
+        qputenv(name.constData(), flags);
+}
+
+QUrl WebBrowser::addressToUrl(const QString &address)
+{
+    // A path is taken as it stands: spaces, '#', '?' and back-slashes are parts of a file name.
+    if (address.startsWith(QLatin1Char('/')))
+        return QUrl::fromLocalFile(address);
+    const QString typed = address.trimmed();
+    // An address that names its scheme is taken as written: guessing would turn a mistyped
+    // address into some other address. A shorter one ("host:port/page") is completed.
+    const QUrl url = typed.contains(QStringLiteral("://")) ? QUrl(typed, QUrl::TolerantMode)
+                                                           : QUrl::fromUserInput(typed);
+    if (!url.isValid())
+        return {};
+    const QString scheme = url.scheme();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (web && url.host().isEmpty())
+        return {};
+    // Only documents: other schemes run scripts or start other programs.
+    if (!web && scheme != QLatin1String("file") && scheme != QLatin1String("data")
+        && scheme != QLatin1String("about"))
+        return {};
+    return url;
+}
+
+void WebBrowser::Navigate(const QString &address)
+{
+    const QUrl url = addressToUrl(address);
+    if (!url.isValid())
+        throw Failure(QStringLiteral("Cannot open \"%1\": it is neither a web address (http or "
+                                     "https) nor the path of a file")
+                          .arg(address));
+    ensureEngine();
+    m_documentArrived = false;
+    m_rendererGone = false;
+    setReadyState(READYSTATE_LOADING);
+    m_view->page()->load(url);
+}
+
+QWebEnginePage *WebBrowser::page() const { return m_view ? m_view->page() : nullptr; }
+
+QUrl WebBrowser::LocationURL() const
+{
+    const QWebEnginePage *current = page();
+    return current ? current->url() : QUrl();
+}
+
+bool WebBrowser::WaitWhileLoading()
+{
+    if (m_readyState == READYSTATE_COMPLETE)
+        return true;
+    QEventLoop loop;
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &WebBrowser::readyStateChanged, &loop, [&loop](int state) {
+        if (state == READYSTATE_COMPLETE)
+            loop.quit();
+    });
+    bound.start(m_waitBound);
+    loop.exec();
+    return m_readyState == READYSTATE_COMPLETE;
+}
+
+QString WebBrowser::DocumentBodyInnerText()
+{
+    QWebEnginePage *current = page();
+    if (!current)
+        throw Failure(QStringLiteral("No page has been opened, so there is no text to read"));
+    if (m_rendererGone)
+        throw Failure(QStringLiteral("The page at %1 stopped before its text could be read")
+                          .arg(current->requestedUrl().toDisplayString()));
+    if (!m_documentArrived)
+        return {};
+
+    struct Answer
+    {
+        bool arrived = false;
+        QVariant value;
+    };
+    auto answer = std::make_shared<Answer>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    current->runJavaScript(QString::fromLatin1(kReadBodyText), QWebEngineScript::ApplicationWorld,
+                           [answer, waiting](const QVariant &value) {
+                               answer->arrived = true;
+                               answer->value = value;
+                               if (waiting)
+                                   waiting->quit();
+                           });
+    if (!answer->arrived) {
+        bound.start(m_scriptBound);
+        loop.exec();
+    }
+    if (!answer->arrived)
+        throw Failure(QStringLiteral("The page at %1 did not give its text within %2 seconds")
+                          .arg(current->url().toDisplayString())
+                          .arg(double(m_scriptBound.count()) / 1000.0));
+    const QVariantMap result = answer->value.toMap();
+    if (!result.value(QStringLiteral("hasBody")).toBool())
+        throw Failure(
+            QStringLiteral("The document at %1 has no body, so it has no text that a reader sees")
+                .arg(current->url().toDisplayString()));
+    return result.value(QStringLiteral("text")).toString();
+}
+
+void WebBrowser::setReadyState(int state)
+{
+    if (m_readyState == state)
+        return;
+    m_readyState = state;
+    emit readyStateChanged(state);
+}
+
+void WebBrowser::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_view)
+        m_view->setGeometry(rect());
+}
+
+void WebBrowser::ensureEngine()
+{
+    if (m_view)
+        return;
+    // A profile without a storage name is off the record: cookies, cache, history and local
+    // storage live in memory and end with the run.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_profile->setSpellCheckEnabled(false);
+    configure(m_profile->settings());
+    // Nothing is ever written to disk: a response that the engine would save is dropped, and
+    // the address shows no document of its own.
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
+            [](QWebEngineDownloadRequest *download) { download->cancel(); });
+
+    m_view = new QWebEngineView(this);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    auto *hidden = new HiddenPage(m_profile, m_view);
+    m_view->setPage(hidden);
+    m_view->setGeometry(rect());
+    m_view->show();
+
+    connect(hidden, &QWebEnginePage::loadStarted, this,
+            [this] { setReadyState(READYSTATE_LOADING); });
+    connect(hidden, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &info) {
+                switch (info.status()) {
+                case QWebEngineLoadingInfo::LoadStartedStatus:
+                    setReadyState(READYSTATE_LOADING);
+                    break;
+                case QWebEngineLoadingInfo::LoadSucceededStatus:
+                case QWebEngineLoadingInfo::LoadFailedStatus:
+                    // The page or the engine's own error page is now the document.
+                    m_documentArrived = true;
+                    setReadyState(READYSTATE_COMPLETE);
+                    break;
+                case QWebEngineLoadingInfo::LoadStoppedStatus:
+                    // Stopped before a document came: a download, or a load given up.
+                    setReadyState(READYSTATE_COMPLETE);
+                    break;
+                }
+            });
+    // The engine reports a new address once the new document has replaced the old one.
+    connect(hidden, &QWebEnginePage::urlChanged, this, [this] { m_documentArrived = true; });
+    connect(hidden, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        m_rendererGone = true;
+        setReadyState(READYSTATE_COMPLETE);
+    });
+
+    connect(hidden, &QWebEnginePage::featurePermissionRequested, hidden,
+            [hidden](const QUrl &origin, QWebEnginePage::Feature feature) {
+                hidden->setFeaturePermission(origin, feature,
+                                             QWebEnginePage::PermissionDeniedByUser);
+            });
+    connect(hidden, &QWebEnginePage::fullScreenRequested, hidden,
+            [](QWebEngineFullScreenRequest request) { request.reject(); });
+    connect(hidden, &QWebEnginePage::registerProtocolHandlerRequested, hidden,
+            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    connect(hidden, &QWebEnginePage::fileSystemAccessRequested, hidden,
+            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    connect(hidden, &QWebEnginePage::selectClientCertificate, hidden,
+            [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+    // A null authenticator cancels the request; no one is there to type a password.
+    connect(hidden, &QWebEnginePage::authenticationRequired, hidden,
+            [](const QUrl &, QAuthenticator *authenticator) { *authenticator = QAuthenticator(); });
+    connect(hidden, &QWebEnginePage::proxyAuthenticationRequired, hidden,
+            [](const QUrl &, QAuthenticator *authenticator, const QString &) {
+                *authenticator = QAuthenticator();
+            });
+}

@@ -1,15 +1,101 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
+#include <chrono>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
 // The embedded web browser that turns a page into the text a reader sees. It lives below the
-// window's client area and is never seen.
+// window's client area and is never seen. The engine behind it (Chromium, through Qt WebEngine)
+// starts on the first Navigate, so its start-up never delays the window's first paint.
+//
+// It is set up as a careful embedded browser: nothing is kept between runs (off-the-record
+// profile), every permission request is refused, pages cannot open windows or show dialogs,
+// nothing is downloaded, plugins are off.
 class WebBrowser : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WebBrowser)
 
 public:
+    // The loading states that ReadyState reports.
+    enum ReadyStateValue {
+        READYSTATE_UNINITIALIZED = 0,
+        READYSTATE_LOADING = 1,
+        READYSTATE_COMPLETE = 4,
+    };
+
+    // How long the wait for a page lets the event loop run before the text is taken as the
+    // document holds it.
+    static constexpr std::chrono::milliseconds kDefaultWaitBound {30000};
+    // How long the page may take to answer the script that reads its text.
+    static constexpr std::chrono::milliseconds kDefaultScriptBound {10000};
+
     explicit WebBrowser(QWidget *parent = nullptr);
+    ~WebBrowser() override;
+
+    // Process-wide set-up that must run before the QApplication is created: the engine shares
+    // its OpenGL contexts with Qt, and keeps Chromium's sandbox on except as root, where
+    // Chromium refuses to start sandboxed and "--no-sandbox" is added.
+    static void prepareProcess();
+    // The flags prepareProcess gives Chromium, for a process of the given user id.
+    static QByteArray chromiumFlags(const QByteArray &existing, bool runningAsRoot);
+
+    // Starts loading the address and returns at once; from here on ReadyState describes the new
+    // page. An absolute local path is opened as a file; anything else is read as a typed
+    // address. Throws Failure for an address that cannot be opened.
+    void Navigate(const QString &address);
+    int ReadyState() const { return m_readyState; }
+
+    // Lets the event loop run until ReadyState is 4 or the wait bound has passed; true when
+    // the page is complete.
+    bool WaitWhileLoading();
+
+    // The innerText of the document's body, read by a script in a world of its own that the
+    // page's scripts cannot reach. "" while the address asked for has shown no document (it is
+    // still on its way, or the engine took it as a download). Throws Failure when the document
+    // has no body or does not answer within the script bound.
+    QString DocumentBodyInnerText();
+
+    // The address that the current document was loaded from.
+    QUrl LocationURL() const;
+
+    void setWaitBound(std::chrono::milliseconds bound) { m_waitBound = bound; }
+    std::chrono::milliseconds waitBound() const { return m_waitBound; }
+    void setScriptBound(std::chrono::milliseconds bound) { m_scriptBound = bound; }
+    std::chrono::milliseconds scriptBound() const { return m_scriptBound; }
+
+    // The address that Navigate opens for a given text; invalid when it cannot be opened.
+    static QUrl addressToUrl(const QString &address);
+
+    // The engine, once the first Navigate has started it; nullptr before.
+    QWebEngineView *view() const { return m_view; }
+    QWebEnginePage *page() const;
+    QWebEngineProfile *profile() const { return m_profile; }
+
+signals:
+    void readyStateChanged(int state);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void ensureEngine();
+    void setReadyState(int state);
+
+    QWebEngineProfile *m_profile = nullptr;
+    QWebEngineView *m_view = nullptr;
+    int m_readyState = READYSTATE_UNINITIALIZED;
+    // False from Navigate until the address asked for has shown a document of its own (its
+    // page, or the engine's error page): until then the engine still shows the page before.
+    bool m_documentArrived = false;
+    // The process that ran the page ended; its document is gone.
+    bool m_rendererGone = false;
+    std::chrono::milliseconds m_waitBound = kDefaultWaitBound;
+    std::chrono::milliseconds m_scriptBound = kDefaultScriptBound;
 };

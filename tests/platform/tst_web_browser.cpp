@@ -1,0 +1,306 @@
+#include "platform/failure.h"
+#include "platform/web_browser.h"
+#include "testkit/loopback_server.h"
+#include "testkit/test_files.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <memory>
+
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+class tst_WebBrowser : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Runs before the application object exists, as the program's start does.
+    static void initMain() { WebBrowser::prepareProcess(); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void chromiumFlags_data();
+    void chromiumFlags();
+    void sandboxFlagOnlyAsRoot();
+    void addressToUrl_data();
+    void addressToUrl();
+    void engineStartsOnFirstNavigate();
+    void invalidAddressFailsBeforeLoading();
+    void carefulConfiguration();
+    void readsRenderedBodyText();
+    void pageScriptsCannotForgeTheText();
+    void pageRequestsAreRefused();
+    void documentWithoutBodyFails();
+    void downloadGivesNoTextOfThePageBefore();
+    void silentServerEndsAtBoundWithNoStaleText();
+    void busyPageFailsInsteadOfHanging();
+
+private:
+    QString loadText(WebBrowser &browser, const QString &address);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QWidget> m_window;
+    WebBrowser *m_browser = nullptr;
+    std::unique_ptr<LoopbackServer> m_server;
+};
+
+void tst_WebBrowser::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // Placed below a shown window's client area, as the main window places it.
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(300, 100);
+    m_browser = new WebBrowser(m_window.get());
+    m_browser->setGeometry(8, 160, 177, 77);
+    m_window->show();
+    m_server = std::make_unique<LoopbackServer>();
+}
+
+void tst_WebBrowser::cleanupTestCase()
+{
+    m_window.reset();
+    m_server.reset();
+}
+
+QString tst_WebBrowser::loadText(WebBrowser &browser, const QString &address)
+{
+    browser.Navigate(address);
+    if (!browser.WaitWhileLoading())
+        QTest::qFail("the page did not complete", __FILE__, __LINE__);
+    return browser.DocumentBodyInnerText();
+}
+
+void tst_WebBrowser::chromiumFlags_data()
+{
+    QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("user keeps the sandbox") << QByteArray() << false << QByteArray();
+    QTest::newRow("user's own flags kept")
+        << QByteArray("--lang=de") << false << QByteArray("--lang=de");
+    QTest::newRow("root adds the flag") << QByteArray() << true << QByteArray("--no-sandbox");
+    QTest::newRow("root keeps other flags")
+        << QByteArray("--lang=de") << true << QByteArray("--lang=de --no-sandbox");
+    QTest::newRow("root does not repeat it")
+        << QByteArray("--no-sandbox --lang=de") << true << QByteArray("--no-sandbox --lang=de");
+}
+
+void tst_WebBrowser::chromiumFlags()
+{
+    QFETCH(QByteArray, existing);
+    QFETCH(bool, root);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(WebBrowser::chromiumFlags(existing, root), expected);
+}
+
+void tst_WebBrowser::sandboxFlagOnlyAsRoot()
+{
+    const QList<QByteArray> flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
+    QCOMPARE(flags.contains("--no-sandbox"), ::geteuid() == 0);
+    QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+}
+
+void tst_WebBrowser::addressToUrl_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QUrl>("expected");
+
+    QTest::newRow("path with spaces, letters, back-slash, # and ?")
+        << QStringLiteral("/tmp/a b/Größe\\x #1?.htm")
+        << QUrl::fromLocalFile(QStringLiteral("/tmp/a b/Größe\\x #1?.htm"));
+    QTest::newRow("typed host and port") << QStringLiteral("127.0.0.1:8080/page.htm")
+                                         << QUrl(QStringLiteral("http://127.0.0.1:8080/page.htm"));
+    QTest::newRow("https kept") << QStringLiteral("https://www.vantorel.example/a.htm")
+                                << QUrl(QStringLiteral("https://www.vantorel.example/a.htm"));
+    QTest::newRow("file URL") << QStringLiteral("file:///tmp/x.htm")
+                              << QUrl(QStringLiteral("file:///tmp/x.htm"));
+    QTest::newRow("empty") << QString() << QUrl();
+    QTest::newRow("broken host") << QStringLiteral("http://[::1") << QUrl();
+    QTest::newRow("no host") << QStringLiteral("http://") << QUrl();
+    QTest::newRow("space in host") << QStringLiteral("http://a b.example/") << QUrl();
+    QTest::newRow("script, not a document") << QStringLiteral("javascript:alert(1)") << QUrl();
+    QTest::newRow("another program's scheme") << QStringLiteral("mailto:a@b.example") << QUrl();
+}
+
+void tst_WebBrowser::addressToUrl()
+{
+    QFETCH(QString, address);
+    QFETCH(QUrl, expected);
+    QCOMPARE(WebBrowser::addressToUrl(address), expected);
+}
+
+void tst_WebBrowser::engineStartsOnFirstNavigate()
+{
+    WebBrowser browser;
+    QCOMPARE(browser.view(), nullptr);
+    QCOMPARE(browser.ReadyState(), int(WebBrowser::READYSTATE_UNINITIALIZED));
+    QVERIFY_THROWS_EXCEPTION(Failure, browser.DocumentBodyInnerText());
+}
+
+void tst_WebBrowser::invalidAddressFailsBeforeLoading()
+{
+    WebBrowser browser;
+    try {
+        browser.Navigate(QStringLiteral("http://[::1"));
+        QFAIL("Navigate accepted an address that cannot be opened");
+    } catch (const Failure &failure) {
+        QVERIFY2(failure.description().contains(QStringLiteral("http://[::1")),
+                 qPrintable(failure.description()));
+    }
+    QCOMPARE(browser.view(), nullptr);
+    QCOMPARE(browser.ReadyState(), int(WebBrowser::READYSTATE_UNINITIALIZED));
+}
+
+void tst_WebBrowser::carefulConfiguration()
+{
+    const QString path = m_dir.filePath(QStringLiteral("plain.htm"));
+    TestFiles::write(path, "<html><body>plain</body></html>");
+    QCOMPARE(loadText(*m_browser, path), QStringLiteral("plain"));
+
+    QWebEngineProfile *profile = m_browser->profile();
+    QVERIFY(profile);
+    QVERIFY(profile->isOffTheRecord());
+    QWebEngineSettings *settings = m_browser->page()->settings();
+    QVERIFY(settings->testAttribute(QWebEngineSettings::JavascriptEnabled));
+    QVERIFY(!settings->testAttribute(QWebEngineSettings::PluginsEnabled));
+    QVERIFY(!settings->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows));
+    QVERIFY(!settings->testAttribute(QWebEngineSettings::JavascriptCanAccessClipboard));
+    QVERIFY(!settings->testAttribute(QWebEngineSettings::FocusOnNavigationEnabled));
+    // The specified size: a page's layout, and so its text, can depend on the viewport.
+    QCOMPARE(m_browser->view()->size(), QSize(177, 77));
+}
+
+void tst_WebBrowser::readsRenderedBodyText()
+{
+    m_server->route("/rendered",
+                    LoopbackServer::page("<html><body><h1>Title</h1><p>One<br>two</p>"
+                                         "<p style='display:none'>hidden</p>"
+                                         "<script>document.write('<p>written</p>')</script>"
+                                         "</body></html>"));
+    QCOMPARE(loadText(*m_browser, m_server->url("/rendered")),
+             QStringLiteral("Title\n\nOne\ntwo\n\nwritten"));
+    QCOMPARE(m_browser->ReadyState(), int(WebBrowser::READYSTATE_COMPLETE));
+    QCOMPARE(m_browser->LocationURL(), QUrl(m_server->url("/rendered")));
+}
+
+void tst_WebBrowser::pageScriptsCannotForgeTheText()
+{
+    m_server->route("/forger",
+                    LoopbackServer::page("<html><body><p>real text</p><script>"
+                                         "Object.defineProperty(HTMLElement.prototype, 'innerText',"
+                                         " {get: function () { return 'forged'; }});"
+                                         "Object.defineProperty(Document.prototype, 'body',"
+                                         " {get: function () { return null; }});"
+                                         "</script></body></html>"));
+    QCOMPARE(loadText(*m_browser, m_server->url("/forger")), QStringLiteral("real text"));
+}
+
+void tst_WebBrowser::pageRequestsAreRefused()
+{
+    // Each request writes what it got into the page; a request that waited for an answer would
+    // leave its line out. Alerts and confirmations return at once with nobody to answer them.
+    m_server->route(
+        "/requests",
+        LoopbackServer::page(
+            "<html><body><div id='out'></div><script>"
+            "function say(t) { var p = document.createElement('p'); p.textContent = t;"
+            " document.getElementById('out').appendChild(p); }"
+            "say('window ' + (window.open('about:blank') === null ? 'refused' : 'opened'));"
+            "alert('hello'); say('confirm ' + confirm('sure?'));"
+            "Notification.requestPermission().then(function (p) { say('notifications ' + p); });"
+            "navigator.geolocation.getCurrentPosition(function () { say('location given'); },"
+            " function (e) { say('location refused ' + e.code); });"
+            "</script></body></html>"));
+    m_browser->Navigate(m_server->url("/requests"));
+    QVERIFY(m_browser->WaitWhileLoading());
+    QString text;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (text = m_browser->DocumentBodyInnerText()).count(QLatin1Char('\n')) >= 6, 20000);
+    QVERIFY2(text.contains(QStringLiteral("window refused")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("confirm false")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("notifications denied")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("location refused 1")), qPrintable(text));
+}
+
+void tst_WebBrowser::documentWithoutBodyFails()
+{
+    const QString path = m_dir.filePath(QStringLiteral("drawing.svg"));
+    TestFiles::write(path, "<svg xmlns='http://www.w3.org/2000/svg'><text y='9'>t</text></svg>");
+    m_browser->Navigate(path);
+    QVERIFY(m_browser->WaitWhileLoading());
+    try {
+        m_browser->DocumentBodyInnerText();
+        QFAIL("a document without a body gave a text");
+    } catch (const Failure &failure) {
+        QVERIFY2(failure.description().contains(QStringLiteral("no body")),
+                 qPrintable(failure.description()));
+        QVERIFY2(failure.description().contains(QStringLiteral("drawing.svg")),
+                 qPrintable(failure.description()));
+    }
+}
+
+void tst_WebBrowser::downloadGivesNoTextOfThePageBefore()
+{
+    QTemporaryDir downloads;
+    m_browser->profile()->setDownloadPath(downloads.path());
+    LoopbackServer::Answer binary;
+    binary.contentType = "application/octet-stream";
+    binary.body = QByteArray("\x00\x01\x02 data", 8);
+    m_server->route("/data.bin", binary);
+    LoopbackServer::Answer attachment = LoopbackServer::page("<html><body>attached</body></html>");
+    attachment.extraHeaders = "Content-Disposition: attachment; filename=page.htm\r\n";
+    m_server->route("/attachment", attachment);
+
+    for (const QByteArray &path : {QByteArray("/data.bin"), QByteArray("/attachment")}) {
+        QCOMPARE(loadText(*m_browser, m_server->url("/rendered")).isEmpty(), false);
+        QCOMPARE(loadText(*m_browser, m_server->url(path)), QString());
+    }
+    QTest::qWait(200);
+    QCOMPARE(QDir(downloads.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+void tst_WebBrowser::silentServerEndsAtBoundWithNoStaleText()
+{
+    LoopbackServer::Answer silent;
+    silent.kind = LoopbackServer::Answer::Kind::Silent;
+    m_server->route("/silent", silent);
+    QVERIFY(!loadText(*m_browser, m_server->url("/rendered")).isEmpty());
+
+    m_browser->setWaitBound(1500ms);
+    m_browser->Navigate(m_server->url("/silent"));
+    const bool complete = m_browser->WaitWhileLoading();
+    m_browser->setWaitBound(WebBrowser::kDefaultWaitBound);
+    QVERIFY(!complete);
+    QCOMPARE(m_browser->ReadyState(), int(WebBrowser::READYSTATE_LOADING));
+    QCOMPARE(m_browser->DocumentBodyInnerText(), QString());
+}
+
+void tst_WebBrowser::busyPageFailsInsteadOfHanging()
+{
+    // A page of its own, so the busy renderer goes with it.
+    QWidget window;
+    auto *browser = new WebBrowser(&window);
+    browser->resize(177, 77);
+    window.show();
+    m_server->route("/busy",
+                    LoopbackServer::page("<html><body><p>busy</p>"
+                                         "<script>while (true) {}</script></body></html>"));
+    browser->setWaitBound(1500ms);
+    browser->setScriptBound(1500ms);
+    browser->Navigate(m_server->url("/busy"));
+    QVERIFY(!browser->WaitWhileLoading());
+    QVERIFY_THROWS_EXCEPTION(Failure, browser->DocumentBodyInnerText());
+}
+
+QTEST_MAIN(tst_WebBrowser)
+#include "tst_web_browser.moc"
