@@ -1,0 +1,79 @@
+#include "loading/page_to_text.h"
+
+#include "platform/failure.h"
+#include "platform/runtime.h"
+#include "platform/web_browser.h"
+#include "support/file_utils.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace HTML {
+
+namespace {
+
+// The run time's error number for a file that cannot be created or written.
+constexpr int kPathFileAccessError = 75;
+
+Failure fileFailure(const QString &path, int error)
+{
+    return Failure(QStringLiteral("Cannot write the page text file %1: %2")
+                       .arg(QDir::toNativeSeparators(path), qt_error_string(error)),
+                   kPathFileAccessError);
+}
+
+} // namespace
+
+QString PageTextFilePath()
+{
+    QString folder = Runtime::Environ(QStringLiteral("TEMP"));
+    // Without TEMP the file would land at the root of the file system, where a user may not
+    // write.
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return QDir::cleanPath(folder + QStringLiteral("/temp.txt"));
+}
+
+void WritePageTextFile(const QString &path, const QString &text)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor
+        = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        throw fileFailure(path, errno);
+    QFile file;
+    if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        const int error = errno;
+        ::close(descriptor);
+        throw fileFailure(path, error);
+    }
+    const QByteArray bytes = text.toUtf8() + QByteArrayLiteral("\r\n");
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        throw Failure(QStringLiteral("Cannot write the page text file %1: %2")
+                          .arg(QDir::toNativeSeparators(path), reason),
+                      kPathFileAccessError);
+    }
+    file.close();
+}
+
+QString PageToTextFile(WebBrowser &browser, QString &address)
+{
+    browser.Navigate(address);
+    // The wait lets the event loop run; other commands may start in between.
+    browser.WaitWhileLoading();
+    const QString text = browser.DocumentBodyInnerText();
+    const QString path = PageTextFilePath();
+    address = path;
+    Main::DeleteFileQuietly(path);
+    WritePageTextFile(path, text);
+    return path;
+}
+
+} // namespace HTML

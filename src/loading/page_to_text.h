@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class WebBrowser;
+
+// Module HTML: a page as the text a reader sees.
+namespace HTML {
+
+// The page text file: "temp.txt" in the folder named by TEMP, or in the system's temporary
+// folder when TEMP is unset.
+QString PageTextFilePath();
+
+// Opens the address (a file path or a web address) in the browser, waits for the page, and
+// writes the text of its body to the page text file, whose path it returns. The caller's
+// variable is overwritten with that path before the file is written, so a caller whose later
+// step fails knows which file it holds. Throws Failure; the caller reports it.
+QString PageToTextFile(WebBrowser &browser, QString &address);
+
+// Writes the text and one CR LF to a new file at the path, as UTF-8 without a byte-order mark.
+// The file is created afresh, readable by its owner only, and a link found in its place is never
+// followed: the page text file lives in a folder that other users may write to. Throws Failure
+// with the system's description when the file cannot be created or written.
+void WritePageTextFile(const QString &path, const QString &text);
+
+} // namespace HTML

@@ -1,0 +1,257 @@
+#include "loading/page_to_text.h"
+#include "platform/failure.h"
+#include "platform/web_browser.h"
+#include "testkit/test_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+class tst_PageToText : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { WebBrowser::prepareProcess(); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pageText_data();
+    void pageText();
+    void twoLoadsLeaveOnlyTheSecond();
+    void withoutTempTheSystemTemporaryFolder();
+    void linkInPlaceOfTheFileIsRemovedNotFollowed();
+    void newFileIsNeverOpenedThroughWhatIsThere_data();
+    void newFileIsNeverOpenedThroughWhatIsThere();
+    void writeFailureComesAfterThePathIsHanded();
+    void failureBeforeTheTextKeepsTheAddress_data();
+    void failureBeforeTheTextKeepsTheAddress();
+    void fileOfferedAsDownloadGivesEmptyText();
+
+private:
+    QString pagePath(const QString &name, const QByteArray &html);
+    QString textFilePath() const { return m_temp.filePath(QStringLiteral("temp.txt")); }
+
+    QTemporaryDir m_pages;
+    QTemporaryDir m_temp;
+    QByteArray m_savedTemp;
+    std::unique_ptr<QWidget> m_window;
+    WebBrowser *m_browser = nullptr;
+};
+
+void tst_PageToText::initTestCase()
+{
+    QVERIFY(m_pages.isValid());
+    QVERIFY(m_temp.isValid());
+    m_savedTemp = qgetenv("TEMP");
+    qputenv("TEMP", QFile::encodeName(m_temp.path()));
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(300, 100);
+    m_browser = new WebBrowser(m_window.get());
+    m_browser->setGeometry(8, 160, 177, 77);
+    m_window->show();
+}
+
+void tst_PageToText::cleanupTestCase()
+{
+    m_window.reset();
+    qputenv("TEMP", m_savedTemp);
+}
+
+QString tst_PageToText::pagePath(const QString &name, const QByteArray &html)
+{
+    const QString path = m_pages.filePath(name);
+    TestFiles::write(path, html);
+    return path;
+}
+
+void tst_PageToText::pageText_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("block elements") << QByteArray("<div>one</div><div>two</div><h2>three</h2>"
+                                                  "<p>four</p><p>five</p>")
+                                    << QStringLiteral("one\ntwo\nthree\n\nfour\n\nfive");
+    QTest::newRow("line breaks") << QByteArray("a<br>b<br><br>c") << QStringLiteral("a\nb\n\nc");
+    QTest::newRow("lists") << QByteArray("<ul><li>x</li><li>y</li></ul><ol><li>z</li></ol>")
+                           << QStringLiteral("x\ny\nz");
+    QTest::newRow("table cells and rows")
+        << QByteArray("<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>")
+        << QStringLiteral("a\tb\nc\td");
+    QTest::newRow("hidden elements")
+        << QByteArray("<p>shown</p><p style='display:none'>gone</p><span hidden>gone</span>"
+                      "<div><span style='visibility:hidden'>gone</span>kept</div>")
+        << QStringLiteral("shown\n\nkept");
+    QTest::newRow("script-generated text")
+        << QByteArray("<p id='p'></p><script>document.getElementById('p').textContent ="
+                      " 'made by ' + 'script';</script>")
+        << QStringLiteral("made by script");
+    QTest::newRow("white space collapsed")
+        << QByteArray("<p>  many   spaces\n  here </p>") << QStringLiteral("many spaces here");
+    QTest::newRow("non-Latin text") << QByteArray("<p>Ελληνικά</p><p>Русский</p><p>中文 😀</p>")
+                                    << QStringLiteral("Ελληνικά\n\nРусский\n\n中文 😀");
+    QTest::newRow("empty body") << QByteArray() << QString();
+}
+
+void tst_PageToText::pageText()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    const QString page = pagePath(QStringLiteral("page.htm"),
+                                  "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>"
+                                      + body + "</body></html>");
+    QString address = page;
+    const QString returned = HTML::PageToTextFile(*m_browser, address);
+    QCOMPARE(returned, textFilePath());
+    QCOMPARE(address, returned);
+    // Exactly the page text and one CR LF, as UTF-8 without a byte-order mark.
+    QCOMPARE(QString::fromUtf8(TestFiles::read(returned)), expected + QStringLiteral("\r\n"));
+    QCOMPARE(TestFiles::read(returned), expected.toUtf8() + "\r\n");
+    struct stat info
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(returned).constData(), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+}
+
+void tst_PageToText::twoLoadsLeaveOnlyTheSecond()
+{
+    QString first = pagePath(QStringLiteral("first.htm"),
+                             "<html><body><p>a long first page</p><p>with two paragraphs</p>"
+                             "</body></html>");
+    QString second = pagePath(QStringLiteral("second.htm"), "<html><body>2nd</body></html>");
+    const QString path = HTML::PageToTextFile(*m_browser, first);
+    QCOMPARE(HTML::PageToTextFile(*m_browser, second), path);
+    QCOMPARE(TestFiles::read(path), QByteArray("2nd\r\n"));
+}
+
+void tst_PageToText::withoutTempTheSystemTemporaryFolder()
+{
+    QTemporaryDir systemTemp;
+    const QByteArray savedTmpDir = qgetenv("TMPDIR");
+    qunsetenv("TEMP");
+    qputenv("TMPDIR", QFile::encodeName(systemTemp.path()));
+    QString address = pagePath(QStringLiteral("plain.htm"), "<html><body>plain</body></html>");
+    QString returned;
+    try {
+        returned = HTML::PageToTextFile(*m_browser, address);
+    } catch (...) { }
+    qputenv("TMPDIR", savedTmpDir);
+    qputenv("TEMP", QFile::encodeName(m_temp.path()));
+    QCOMPARE(QFileInfo(returned).absolutePath(), QFileInfo(systemTemp.path()).absoluteFilePath());
+    QCOMPARE(QFileInfo(returned).fileName(), QStringLiteral("temp.txt"));
+    QCOMPARE(TestFiles::read(returned), QByteArray("plain\r\n"));
+}
+
+void tst_PageToText::linkInPlaceOfTheFileIsRemovedNotFollowed()
+{
+    const QString victim = m_pages.filePath(QStringLiteral("victim.txt"));
+    TestFiles::write(victim, "keep me");
+    QFile::remove(textFilePath());
+    QVERIFY(QFile::link(victim, textFilePath()));
+    QString address = pagePath(QStringLiteral("plain.htm"), "<html><body>plain</body></html>");
+    HTML::PageToTextFile(*m_browser, address);
+    QCOMPARE(TestFiles::read(victim), QByteArray("keep me"));
+    QVERIFY(!QFileInfo(textFilePath()).isSymLink());
+    QCOMPARE(TestFiles::read(textFilePath()), QByteArray("plain\r\n"));
+}
+
+void tst_PageToText::newFileIsNeverOpenedThroughWhatIsThere_data()
+{
+    // What another user may put in the file's place after it was deleted and before it is
+    // created: the write must fail rather than go through it.
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("link to a file") << QStringLiteral("link");
+    QTest::newRow("link to nothing yet") << QStringLiteral("dangling");
+    QTest::newRow("a file of its own") << QStringLiteral("file");
+}
+
+void tst_PageToText::newFileIsNeverOpenedThroughWhatIsThere()
+{
+    QFETCH(QString, planted);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("temp.txt"));
+    const QString target = folder.filePath(QStringLiteral("target.txt"));
+    if (planted == QLatin1String("link")) {
+        TestFiles::write(target, "other");
+        QVERIFY(QFile::link(target, path));
+    } else if (planted == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(target, path));
+    } else {
+        TestFiles::write(path, "other");
+    }
+    QVERIFY_THROWS_EXCEPTION(Failure, HTML::WritePageTextFile(path, QStringLiteral("text")));
+    if (planted == QLatin1String("link"))
+        QCOMPARE(TestFiles::read(target), QByteArray("other"));
+    if (planted == QLatin1String("dangling"))
+        QVERIFY(!QFileInfo::exists(target));
+    if (planted == QLatin1String("file"))
+        QCOMPARE(TestFiles::read(path), QByteArray("other"));
+}
+
+void tst_PageToText::writeFailureComesAfterThePathIsHanded()
+{
+    // A folder in the file's place cannot be deleted by the quiet deletion.
+    QFile::remove(textFilePath());
+    QVERIFY(QDir().mkpath(textFilePath() + QStringLiteral("/inside")));
+    QString address = pagePath(QStringLiteral("plain.htm"), "<html><body>plain</body></html>");
+    QString description;
+    try {
+        HTML::PageToTextFile(*m_browser, address);
+    } catch (const Failure &failure) {
+        description = failure.description();
+    }
+    QVERIFY(QDir(textFilePath()).removeRecursively());
+    QVERIFY2(description.contains(textFilePath()), qPrintable(description));
+    QCOMPARE(address, textFilePath());
+}
+
+void tst_PageToText::failureBeforeTheTextKeepsTheAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("described");
+    QTest::newRow("address that cannot be opened")
+        << QStringLiteral("http://[::1") << QStringLiteral("http://[::1");
+    QTest::newRow("document without a body")
+        << pagePath(QStringLiteral("drawing.svg"),
+                    "<svg xmlns='http://www.w3.org/2000/svg'><text y='9'>t</text></svg>")
+        << QStringLiteral("no body");
+}
+
+void tst_PageToText::failureBeforeTheTextKeepsTheAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, described);
+    QFile::remove(textFilePath());
+    TestFiles::write(textFilePath(), "before\r\n");
+    const QString given = address;
+    try {
+        HTML::PageToTextFile(*m_browser, address);
+        QFAIL("no failure");
+    } catch (const Failure &failure) {
+        QVERIFY2(failure.description().contains(described), qPrintable(failure.description()));
+    }
+    QCOMPARE(address, given);
+    QCOMPARE(TestFiles::read(textFilePath()), QByteArray("before\r\n"));
+}
+
+void tst_PageToText::fileOfferedAsDownloadGivesEmptyText()
+{
+    QString page = pagePath(QStringLiteral("plain.htm"), "<html><body>plain</body></html>");
+    HTML::PageToTextFile(*m_browser, page);
+    QString binary = pagePath(QStringLiteral("archive.bin"), QByteArray("\x00\x01\x02\x03zip", 7));
+    HTML::PageToTextFile(*m_browser, binary);
+    QCOMPARE(TestFiles::read(textFilePath()), QByteArray("\r\n"));
+}
+
+QTEST_MAIN(tst_PageToText)
+#include "tst_page_to_text.moc"
