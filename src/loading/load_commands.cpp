@@ -1,5 +1,98 @@
 #include "app/form1.h"
 
-// "Load HTML #1" and "Load HTML #2".
-void Form1::PushButton3_Click() { }
-void Form1::PushButton4_Click() { }
+#include "loading/page_to_text.h"
+#include "loading/rtb_load.h"
+#include "platform/rich_text_box.h"
+#include "support/error_trap.h"
+
+#include <QDir>
+#include <QStringList>
+
+// "Load HTML #1" and "Load HTML #2": one or several files chosen on disk, each loaded as the text
+// that its page shows.
+
+namespace {
+
+// Read-only box ticked, several files, explorer style, long names.
+constexpr int kOpenFlags = 0x280201;
+
+void loadIntoDocument(Form1 &form, int document, const QString &path)
+{
+    if (document == 1)
+        RTB::LoadRTB1(form, path);
+    else
+        RTB::LoadRTB2(form, path);
+}
+
+// One of several chosen files: the load procedure fills the pane with this file's text, and the
+// texts of the files before it are put back in front, so the pane ends with all of them in the
+// dialog's order.
+void loadAfterOthers(Form1 &form, int document, const QString &path, QString &joined)
+{
+    RichTextBox *pane = form.fullTextPane(document);
+    pane->setText(QString());
+    try {
+        loadIntoDocument(form, document, path);
+    } catch (...) {
+        pane->setText(joined);
+        throw;
+    }
+    joined += pane->Text();
+    pane->setText(joined);
+}
+
+void loadHtml(Form1 &form, int document, const QString &procedurePath)
+{
+    ErrorTrap trap(procedurePath);
+    CommonDialog &dialog = form.CommonDialog1;
+    RichTextBox *pane = form.fullTextPane(document);
+    QStringList chosen;
+    QString path;
+
+    trap.step(100, [&] { dialog.FileName = QString(); });
+    trap.step(102, [&] { dialog.Flags = kOpenFlags; });
+    trap.step(104, [&] {
+        dialog.DialogTitle
+            = QStringLiteral("Load List(s) - Hold Ctrl to select multiple list files");
+    });
+    trap.step(106, [&] {
+        dialog.Filter
+            = QStringLiteral("HTML Files (*.htm;*.html)|*.htm;*.html|All Files (*.*)|*.*|");
+    });
+    trap.step(108, [&] { dialog.ShowOpen(); });
+    if (trap.test(110, [&] { return dialog.FileName.isEmpty(); }))
+        return;
+    trap.step(112, [&] { form.setMousePointer(Form1::Pointer::Hourglass); });
+    trap.step(114, [&] { chosen = dialog.FileName.split(QChar(0)); });
+    trap.step(116, [&] { pane->setText(QString()); });
+    if (trap.test(118, [&] { return chosen.size() - 1 == 0; })) {
+        trap.step(120, [&] { path = chosen.at(0); });
+        trap.step(122, [&] { HTML::PageToTextFile(*form.WebBrowser1, path); });
+        trap.step(124, [&] { loadIntoDocument(form, document, path); });
+    } else if (trap.test(126, [&] { return chosen.size() - 1 >= 1; })) {
+        qsizetype first = 0;
+        qsizetype last = -1;
+        QString joined;
+        trap.step(128, [&] { first = 1; });
+        trap.step(130, [&] { last = chosen.size() - 1; });
+        trap.step(132, [&] { form.setMousePointer(Form1::Pointer::Hourglass); });
+        for (qsizetype i = first; i <= last; ++i) {
+            // A back-slash is an ordinary character of a file name here, so the folder and the
+            // name are joined with '/' and only the path's own redundancies are cleaned.
+            trap.step(136, [&] { path = chosen.at(0) + QLatin1Char('/') + chosen.at(i); });
+            trap.step(138, [&] { path = QDir::cleanPath(path); });
+            trap.step(140, [&] { HTML::PageToTextFile(*form.WebBrowser1, path); });
+            trap.step(142, [&] { loadAfterOthers(form, document, path, joined); });
+        }
+        trap.step(146, [&] { form.setMousePointer(Form1::Pointer::Default); });
+    }
+    trap.step(148, [&] { pane->setText(pane->Text() + QChar(13)); });
+    trap.step(150, [&] { form.setOptionValue(form.Option1, true); });
+    trap.step(152, [&] { form.setMousePointer(Form1::Pointer::Default); });
+}
+
+} // namespace
+
+void Form1::PushButton3_Click() { loadHtml(*this, 1, QStringLiteral("Form1.PushButton3_Click")); }
+
+void Form1::PushButton4_Click() { loadHtml(*this, 2, QStringLiteral("Form1.PushButton4_Click")); }

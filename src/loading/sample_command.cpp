@@ -1,4 +1,28 @@
 #include "app/form1.h"
 
-// "Load Sample/Example HTML".
-void Form1::PushButton11_Click() { }
+#include "loading/page_to_text.h"
+#include "loading/rtb_load.h"
+#include "platform/rich_text_box.h"
+#include "platform/runtime.h"
+#include "support/error_trap.h"
+
+// "Load Sample/Example HTML": the two sample pages installed beside the program, the first into
+// document 1 and the second into document 2. Neither is looked for first: a missing sample gives
+// whatever the browser shows for it.
+void Form1::PushButton11_Click()
+{
+    ErrorTrap trap(QStringLiteral("Form1.PushButton11_Click"));
+    QString path;
+
+    trap.step(104,
+              [&] { path = Runtime::ProgramFolder() + QStringLiteral("/Samples/sample1.htm"); });
+    trap.step(106, [&] { HTML::PageToTextFile(*WebBrowser1, path); });
+    trap.step(108, [&] { RTB::LoadRTB1(*this, path); });
+    trap.step(110, [&] { RichTextBox1->setText(RichTextBox1->Text() + QChar(13)); });
+    trap.step(112,
+              [&] { path = Runtime::ProgramFolder() + QStringLiteral("/Samples/sample2.htm"); });
+    trap.step(114, [&] { HTML::PageToTextFile(*WebBrowser1, path); });
+    trap.step(116, [&] { RTB::LoadRTB2(*this, path); });
+    trap.step(118, [&] { RichTextBox2->setText(RichTextBox2->Text() + QChar(13)); });
+    trap.step(120, [&] { setOptionValue(Option1, true); });
+}
