@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/form1.h"
+#include "platform/web_browser.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -9,6 +10,8 @@ namespace App {
 
 int run(int argc, char *argv[])
 {
+    // The web engine needs its process-wide set-up before the application object exists.
+    WebBrowser::prepareProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
     Form1 form;
