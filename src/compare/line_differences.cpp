@@ -3,7 +3,12 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace LineDifferences {
 
@@ -13,8 +18,6 @@ constexpr char16_t kCarriageReturn = u'\r';
 
 // Any fixed non-zero seed: Qt picks its fastest string hash only for a non-zero seed.
 constexpr std::size_t kHashSeed = 0x9e3779b9u;
-
-std::uint64_t hashOf(QStringView line) { return qHash(line, kHashSeed); }
 
 bool sameText(const QChar *a, const QChar *b, int length)
 {
@@ -64,17 +67,32 @@ std::vector<LineSpan> cutLines(QStringView text, const Pace *pace)
     if (text.isEmpty())
         return lines;
     Pacer pacer(pace);
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = text.indexOf(QChar(kCarriageReturn), start);
-        if (end < 0) {
-            lines.push_back({int(start), int(text.size() - start)});
-            return lines;
-        }
-        lines.push_back({int(start), int(end - start)});
+    // One pass over the text, eight characters at a time where the processor can: most lines are
+    // short, and a search call per line would cost more than the search.
+    const char16_t *const data = text.utf16();
+    const int size = int(text.size());
+    int start = 0;
+    auto lineEndsAt = [&](int end) {
+        lines.push_back({start, end - start});
         pacer.advance(end - start + 1);
         start = end + 1;
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i carriageReturns = _mm_set1_epi16(short(kCarriageReturn));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        auto found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, carriageReturns)));
+        for (; found; found &= found - 1, found &= found - 1) // two mask bits per character
+            lineEndsAt(i + std::countr_zero(found) / 2);
     }
+#endif
+    for (; i < size; ++i) {
+        if (data[i] == kCarriageReturn)
+            lineEndsAt(i);
+    }
+    lines.push_back({start, size - start});
+    return lines;
 }
 
 // --- LineSet: open addressing over the distinct lines, keyed by a 64-bit hash --------------------
@@ -82,8 +100,17 @@ std::vector<LineSpan> cutLines(QStringView text, const Pace *pace)
 struct LineSet::Slot
 {
     std::uint32_t tag = 0; // the upper half of the hash, to skip most unequal lines cheaply
-    std::int32_t line = -1; // index into m_spans, or -1 for a free slot
+    std::int32_t start = 0;
+    std::int32_t length = -1; // -1 marks a free slot
 };
+
+namespace {
+
+// Hashes are worked out a batch ahead of the look-ups, so that the table's memory is fetched while
+// the lines before are looked up.
+constexpr std::size_t kBatch = 16;
+
+} // namespace
 
 LineSet::LineSet(QStringView text, const std::vector<LineSpan> &lines, const Pace *pace)
     : m_text(text)
@@ -92,9 +119,17 @@ LineSet::LineSet(QStringView text, const std::vector<LineSpan> &lines, const Pac
     m_slots.reset(new Slot[capacity]);
     m_mask = capacity - 1;
     Pacer pacer(pace);
-    for (const LineSpan &line : lines) {
-        insert(line, hashOf(text.mid(line.start, line.length)));
-        pacer.advance(line.length + 1);
+    std::uint64_t hashes[kBatch];
+    for (std::size_t first = 0; first < lines.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, lines.size() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            hashes[i] = hashOf(text.mid(lines[first + i].start, lines[first + i].length));
+            prefetch(hashes[i]);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            insert(lines[first + i], hashes[i]);
+            pacer.advance(lines[first + i].length + 1);
+        }
     }
 }
 
@@ -102,47 +137,43 @@ LineSet::~LineSet() = default;
 LineSet::LineSet(LineSet &&) noexcept = default;
 LineSet &LineSet::operator=(LineSet &&) noexcept = default;
 
-const LineSet::Slot *LineSet::find(QStringView line, std::uint64_t hash) const
+std::uint64_t LineSet::hashOf(QStringView line) { return qHash(line, kHashSeed); }
+
+void LineSet::prefetch(std::uint64_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask]); }
+
+bool LineSet::contains(QStringView line, std::uint64_t hash) const
 {
+    if (!m_slots)
+        return false;
     const auto tag = std::uint32_t(hash >> 32);
     for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
         const Slot &slot = m_slots[at];
-        if (slot.line < 0)
-            return nullptr;
-        if (slot.tag != tag)
-            continue;
-        const LineSpan &span = m_spans[std::size_t(slot.line)];
-        if (span.length == line.size()
-            && sameText(m_text.data() + span.start, line.data(), span.length))
-            return &slot;
+        if (slot.length < 0)
+            return false;
+        if (slot.tag == tag && slot.length == line.size()
+            && sameText(m_text.data() + slot.start, line.data(), slot.length))
+            return true;
     }
 }
 
-bool LineSet::insert(const LineSpan &line, std::uint64_t hash)
+bool LineSet::contains(QStringView line) const { return contains(line, hashOf(line)); }
+
+void LineSet::insert(const LineSpan &line, std::uint64_t hash)
 {
-    const QStringView text = m_text.mid(line.start, line.length);
+    const QChar *text = m_text.data() + line.start;
     const auto tag = std::uint32_t(hash >> 32);
     for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
         Slot &slot = m_slots[at];
-        if (slot.line < 0) {
-            slot.tag = tag;
-            slot.line = std::int32_t(m_spans.size());
+        if (slot.length < 0) {
+            slot = {tag, line.start, line.length};
             m_spans.push_back(line);
             ++m_size;
-            return true;
+            return;
         }
-        if (slot.tag != tag)
-            continue;
-        const LineSpan &span = m_spans[std::size_t(slot.line)];
-        if (span.length == line.length
-            && sameText(m_text.data() + span.start, text.data(), span.length))
-            return false;
+        if (slot.tag == tag && slot.length == line.length
+            && sameText(m_text.data() + slot.start, text, line.length))
+            return;
     }
-}
-
-bool LineSet::contains(QStringView line) const
-{
-    return m_slots && find(line, hashOf(line)) != nullptr;
 }
 
 std::vector<std::uint8_t> findMissing(QStringView source, const std::vector<LineSpan> &lines,
@@ -150,9 +181,19 @@ std::vector<std::uint8_t> findMissing(QStringView source, const std::vector<Line
 {
     std::vector<std::uint8_t> missing(lines.size(), 0);
     Pacer pacer(pace);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        missing[i] = !other.contains(source.mid(lines[i].start, lines[i].length));
-        pacer.advance(lines[i].length + 1);
+    std::uint64_t hashes[kBatch];
+    for (std::size_t first = 0; first < lines.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, lines.size() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            hashes[i]
+                = LineSet::hashOf(source.mid(lines[first + i].start, lines[first + i].length));
+            other.prefetch(hashes[i]);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const LineSpan &line = lines[first + i];
+            missing[first + i] = !other.contains(source.mid(line.start, line.length), hashes[i]);
+            pacer.advance(line.length + 1);
+        }
     }
     return missing;
 }
@@ -336,6 +377,77 @@ private:
     std::size_t m_count = 0;
 };
 
+// The tails of the missing lines, so that a line that ends with no missing line (most lines) is
+// told apart with a few hash look-ups instead of a walk down the trie. A missing line shorter than
+// 8 characters is kept whole; a longer one by its last w characters, w the largest of 8, 16, 32 or
+// 64 that it reaches. A line can then end with a missing line only if one of its own tails of
+// those widths is kept. Wide tails tell long lines apart where short ones would not: lines of
+// words often end with the same word.
+class MissingLines::TailFilter
+{
+public:
+    explicit TailFilter(std::size_t lines)
+    {
+        const std::size_t capacity = tableCapacityFor(lines);
+        m_slots.assign(capacity, 0);
+        m_mask = capacity - 1;
+    }
+
+    void insert(const QChar *end, int length)
+    {
+        const int width = keptWidth(length);
+        m_widths |= std::uint64_t(1) << (width - 1);
+        const std::uint64_t hash = tailHash(end, width);
+        for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            if (m_slots[at] == hash)
+                return;
+            if (m_slots[at] == 0) {
+                m_slots[at] = hash;
+                return;
+            }
+        }
+    }
+
+    bool mayEndWithOne(const QChar *end, int length) const
+    {
+        for (std::uint64_t widths = m_widths; widths; widths &= widths - 1) {
+            const int width = std::countr_zero(widths) + 1;
+            if (width > length)
+                return false;
+            if (contains(tailHash(end, width)))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static int keptWidth(int length)
+    {
+        if (length < 8)
+            return length;
+        return length < 16 ? 8 : length < 32 ? 16 : length < 64 ? 32 : 64;
+    }
+
+    static std::uint64_t tailHash(const QChar *end, int width)
+    {
+        return qHash(QStringView(end - width, width), kHashSeed + std::size_t(width)) | 1;
+    }
+
+    bool contains(std::uint64_t hash) const
+    {
+        for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            if (m_slots[at] == hash)
+                return true;
+            if (m_slots[at] == 0)
+                return false;
+        }
+    }
+
+    std::vector<std::uint64_t> m_slots; // 0 marks a free slot; hashes are odd
+    std::size_t m_mask = 0;
+    std::uint64_t m_widths = 0; // bit w - 1 set when tails of width w are kept
+};
+
 MissingLines::MissingLines(QStringView source, const std::vector<LineSpan> &lines,
                            const std::vector<std::uint8_t> &missing, int from, const Pace *pace)
     : m_source(source)
@@ -361,56 +473,78 @@ MissingLines::~MissingLines() = default;
 
 void MissingLines::prepareSuffixSearch(const Pace *pace)
 {
-    if (m_trie)
+    if (m_tails)
         return;
-    auto trie = std::make_unique<SuffixTrie>(m_nonEmpty.size());
+    auto tails = std::make_unique<TailFilter>(m_nonEmpty.size());
     Pacer pacer(pace);
     for (const LineSpan &line : m_nonEmpty) {
-        trie->insert(m_source.data() + line.start + line.length, line.length);
+        tails->insert(m_source.data() + line.start + line.length, line.length);
         pacer.advance(line.length + 1);
     }
-    m_trie = std::move(trie);
+    m_tails = std::move(tails);
 }
 
-int MissingLines::longestSuffix(QStringView line) const
+int MissingLines::longestSuffix(QStringView line, const Pace *pace)
 {
-    if (!m_trie || line.isEmpty())
+    if (!m_tails || line.isEmpty())
         return 0;
-    return m_trie->longestSuffix(line.data() + line.size(), int(line.size()));
+    const QChar *end = line.data() + line.size();
+    if (!m_tails->mayEndWithOne(end, int(line.size())))
+        return 0;
+    // The trie is built the first time a line may end with a missing line: often never.
+    if (!m_trie) {
+        auto trie = std::make_unique<SuffixTrie>(m_nonEmpty.size());
+        Pacer pacer(pace);
+        for (const LineSpan &missing : m_nonEmpty) {
+            trie->insert(m_source.data() + missing.start + missing.length, missing.length);
+            pacer.advance(missing.length + 1);
+        }
+        m_trie = std::move(trie);
+    }
+    return m_trie->longestSuffix(end, int(line.size()));
 }
 
 std::vector<TextRange> planColours(QStringView text, MissingLines &missing,
-                                   const std::vector<std::uint8_t> *lineMissing, const Pace *pace)
+                                   const SourceLines *source, const Pace *pace)
 {
     std::vector<TextRange> ranges;
     if (!missing.containsEmpty() && !missing.hasNonEmpty())
         return ranges;
     Pacer pacer(pace);
-    std::size_t line = 0;
-    qsizetype start = 0;
     qsizetype runStart = 0; // the first carriage return of the current run of them
-    for (;;) {
-        const qsizetype end = text.indexOf(QChar(kCarriageReturn), start);
-        if (end < 0)
-            return ranges;
+    // One line that a carriage return at `end` closes.
+    auto colourLine = [&](qsizetype start, qsizetype end, bool known) {
         const int length = int(end - start);
         if (length > 0 || end == 0)
             runStart = end;
         int suffix = 0;
-        if (lineMissing && (*lineMissing)[line]) {
+        if (known) {
             suffix = length;
-        } else if (missing.hasNonEmpty() && length >= (lineMissing ? 2 : 1)) {
+        } else if (missing.hasNonEmpty() && length >= (source ? 2 : 1)) {
             // A present source line can only end with a shorter missing line.
             missing.prepareSuffixSearch(pace);
-            suffix = missing.longestSuffix(text.mid(start, length));
+            suffix = missing.longestSuffix(text.mid(start, length), pace);
         }
         if (suffix > 0)
             ranges.push_back({int(end - suffix), suffix + 1});
         else if (missing.containsEmpty() && (end - runStart) % 2 == 0)
             ranges.push_back({int(end), 1});
         pacer.advance(length + 1);
+    };
+    if (source) {
+        // Every line but the last is closed by a carriage return.
+        for (std::size_t i = 0; i + 1 < source->lines.size(); ++i) {
+            const LineSpan &line = source->lines[i];
+            colourLine(line.start, line.start + line.length, source->missing[i]);
+        }
+        return ranges;
+    }
+    for (qsizetype start = 0;;) {
+        const qsizetype end = text.indexOf(QChar(kCarriageReturn), start);
+        if (end < 0)
+            return ranges;
+        colourLine(start, end, false);
         start = end + 1;
-        ++line;
     }
 }
 
@@ -423,7 +557,8 @@ Result compare(QStringView source, QStringView other)
     result.differences = differenceText(source, lines, missing, 0, int(lines.size()));
     result.missingLines = int(std::count(missing.begin(), missing.end(), std::uint8_t(1)));
     MissingLines missingLines(source, lines, missing, 0);
-    result.red = planColours(source, missingLines, &missing);
+    const SourceLines known {lines, missing};
+    result.red = planColours(source, missingLines, &known);
     return result;
 }
 

@@ -56,11 +56,15 @@ public:
     // The distinct lines, each where it first occurs.
     const std::vector<LineSpan> &spans() const { return m_spans; }
 
+    // For many look-ups in a row: hash a few lines ahead and fetch their slots early.
+    static std::uint64_t hashOf(QStringView line);
+    void prefetch(std::uint64_t hash) const;
+    bool contains(QStringView line, std::uint64_t hash) const;
+
 private:
     struct Slot;
-    // Adds the line unless an equal one is there already; returns true when it was added.
-    bool insert(const LineSpan &line, std::uint64_t hash);
-    const Slot *find(QStringView line, std::uint64_t hash) const;
+    // Adds the line unless an equal one is there already.
+    void insert(const LineSpan &line, std::uint64_t hash);
 
     QStringView m_text;
     std::vector<LineSpan> m_spans;
@@ -91,19 +95,29 @@ public:
 
     bool containsEmpty() const { return m_containsEmpty; }
     bool hasNonEmpty() const { return !m_nonEmpty.empty(); }
-    // Indexes the non-empty missing lines by their reversed text. Needed before longestSuffix.
+    // Indexes the non-empty missing lines by their tails. Needed before longestSuffix.
     void prepareSuffixSearch(const Pace *pace = nullptr);
     // The length of the longest non-empty missing line that the line ends with (the whole line
-    // included), or 0. Costs at most the line's length.
-    int longestSuffix(QStringView line) const;
+    // included), or 0. Costs a few look-ups, and a walk of at most the line's length when one of
+    // its tails is a missing line's (the first such walk indexes all missing lines backwards).
+    int longestSuffix(QStringView line, const Pace *pace = nullptr);
 
 private:
     class SuffixTrie;
+    class TailFilter;
 
     QStringView m_source;
     std::vector<LineSpan> m_nonEmpty;
     bool m_containsEmpty = false;
+    std::unique_ptr<TailFilter> m_tails;
     std::unique_ptr<SuffixTrie> m_trie;
+};
+
+// The lines of a text with their missing flags.
+struct SourceLines
+{
+    const std::vector<LineSpan> &lines;
+    const std::vector<std::uint8_t> &missing;
 };
 
 // The red ranges that colouring every missing line, followed by a carriage return, leaves in
@@ -112,11 +126,10 @@ private:
 // colours a lone carriage return, and its search goes on two characters after each hit, so in a
 // run of carriage returns every other one, from the first, turns red.
 //
-// `lineMissing`, when given, says that `text` is the source text itself and holds its missing
-// flags; then only lines that are present need a suffix search.
+// `source`, when given, says that `text` is the text that those lines were cut from; then only
+// the lines that are present need a search for a missing tail.
 std::vector<TextRange> planColours(QStringView text, MissingLines &missing,
-                                   const std::vector<std::uint8_t> *lineMissing = nullptr,
-                                   const Pace *pace = nullptr);
+                                   const SourceLines *source = nullptr, const Pace *pace = nullptr);
 
 // One direction at once: the difference text of `source` against `other` and the red ranges of
 // `source`.

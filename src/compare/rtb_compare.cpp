@@ -119,7 +119,8 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
     std::vector<TextRange> plan;
     {
         MissingLines all(sourceText, lines, missing, 0, &pace);
-        plan = planColours(sourceText, all, &missing, &pace);
+        const SourceLines known {lines, missing};
+        plan = planColours(sourceText, all, &known, &pace);
     }
     bool planFollowsLines = true;
 

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Times the comparison engine of "Find Differences" (bench_compare_files: both directions, colour
+# plan included, as a whole process) against the standard Unix ways of getting the lines of one
+# file that are missing from the other, both directions each:
+#   grep -Fxv -f B A                                  (and A B)
+#   comm -23 <(sort -u A) <(sort -u B)                (and B A), all under LC_ALL=C
+# on generated documents: 10,000, 100,000 and 1,000,000 lines of about 40 characters from a
+# vocabulary of 3,000 words (10% of the lines differ, about 3% are repeated), and worst cases.
+# Prints one table with the mean times and the ratios, and checks the engine's counts of listed
+# lines against an awk hash of the same files.
+#
+# Run by hand (takes about ten minutes, most of it grep on the largest files):
+#   bench/compare_vs_unix_tools.sh [build folder]        default: build
+# Environment: SIZES="10000 100000 1000000"  WORST=1 (0 skips the worst cases)
+#              RUNS=5 (runs per command; grep runs once on 1,000,000 lines)
+#              DOCS=/tmp/vantorel-compare-bench (where the documents are written)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build}"
+engine="$build/bench/bench_compare_files"
+[[ -x "$engine" ]] || { echo "build $engine first (ninja -C $build bench_compare_files)" >&2; exit 2; }
+command -v hyperfine >/dev/null || { echo "hyperfine is needed (apt-get install hyperfine)" >&2; exit 2; }
+sizes="${SIZES:-10000 100000 1000000}"
+runs="${RUNS:-5}"
+docs="${DOCS:-/tmp/vantorel-compare-bench}"
+mkdir -p "$docs"
+export LC_ALL=C
+
+# Writes A and B for one case; seeded, so every run compares the same documents.
+generate() {
+    python3 - "$@" <<'EOF'
+import random, sys
+kind, n, path_a, path_b = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+rng = random.Random(20210831)
+letters = "abcdefghijklmnopqrstuvwxyz"
+vocabulary = ["".join(rng.choice(letters) for _ in range(rng.randint(2, 9))) for _ in range(3000)]
+
+def line(target=40):
+    words, length = [], 0
+    while length < target - 4:
+        word = rng.choice(vocabulary)
+        words.append(word)
+        length += len(word) + 1
+    return " ".join(words).capitalize() + "."
+
+def typical(n, target=40):
+    a = []
+    for i in range(n):
+        a.append(a[rng.randrange(i)] if i and rng.random() < 0.03 else line(target))
+    b = [line(target) if rng.random() < 0.10 else x for x in a]
+    return a, b
+
+if kind == "typical":
+    a, b = typical(n)
+elif kind == "all-missing":          # no line of one is in the other
+    a = ["A " + line() for _ in range(n)]
+    b = ["B " + line() for _ in range(n)]
+elif kind == "long-lines":           # n lines of 100,000 characters
+    a, b = typical(n, 100_000)
+elif kind == "missing-tails":        # n/2 distinct missing lines, each the tail of a present line
+    tails = [f"{line()} {i}" for i in range(n // 2)]
+    a, b = [], []
+    for tail in tails:
+        whole = line(12) + " " + tail
+        a += [whole, tail]
+        b.append(whole)
+elif kind == "nested-tails":         # every line a tail of the next, all but the longest missing
+    s = line(n)
+    a = [s[-j:] for j in range(1, len(s) + 1)]
+    b = [s]
+for path, lines in ((path_a, a), (path_b, b)):
+    with open(path, "w") as out:
+        out.write("\n".join(lines) + "\n")
+EOF
+}
+
+cases=()
+for n in $sizes; do cases+=("typical $n"); done
+if [[ "${WORST:-1}" == 1 ]]; then
+    cases+=("all-missing 100000" "long-lines 200" "missing-tails 100000" "nested-tails 2000")
+fi
+
+results="$docs/results.tsv"
+: > "$results"
+for case in "${cases[@]}"; do
+    read -r kind n <<< "$case"
+    a="$docs/$kind-$n.A.txt"
+    b="$docs/$kind-$n.B.txt"
+    [[ -s "$a" && -s "$b" ]] || generate "$kind" "$n" "$a" "$b"
+    lines_a=$(wc -l < "$a")
+    grep_runs=$runs
+    ((lines_a >= 1000000)) && grep_runs=1
+
+    # The engine must list exactly the lines that a hash lookup of whole lines finds missing.
+    counts=$("$engine" "$a" "$b")
+    expect1=$(awk 'NR==FNR { s[$0]; next } !($0 in s)' "$b" "$a" | wc -l)
+    expect2=$(awk 'NR==FNR { s[$0]; next } !($0 in s)' "$a" "$b" | wc -l)
+    got1=$(sed -n 's/^1 against 2: \([0-9]*\) lines listed.*/\1/p' <<< "$counts")
+    got2=$(sed -n 's/^2 against 1: \([0-9]*\) lines listed.*/\1/p' <<< "$counts")
+    check=ok
+    [[ "$got1" == "$expect1" && "$got2" == "$expect2" ]] || check="MISMATCH ($got1/$expect1, $got2/$expect2)"
+    echo "== $kind $n: $lines_a lines; listed $got1 and $got2 ($check)" >&2
+
+    json="$docs/$kind-$n"
+    hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$json.engine.json" \
+        -n engine "'$engine' '$a' '$b'" \
+        -n comm "bash -c 'comm -23 <(sort -u \"$a\") <(sort -u \"$b\") >/dev/null; comm -23 <(sort -u \"$b\") <(sort -u \"$a\") >/dev/null'" >&2
+    hyperfine --style basic --runs "$grep_runs" --export-json "$json.grep.json" \
+        -n grep "bash -c 'grep -Fxv -f \"$b\" \"$a\" >/dev/null; grep -Fxv -f \"$a\" \"$b\" >/dev/null'" >&2 || true
+    printf '%s\t%s\t%s\t%s\t%s\n' "$kind" "$lines_a" "$json.engine.json" "$json.grep.json" "$check" >> "$results"
+done
+
+python3 - "$results" <<'EOF'
+import json, sys
+print(f"{'case':<14}{'lines':>9}{'engine s':>10}{'comm s':>9}{'grep s':>9}{'comm/engine':>13}{'grep/engine':>13}  check")
+for row in open(sys.argv[1]):
+    kind, lines, engine_json, grep_json, check = row.rstrip("\n").split("\t")
+    means = {r["command"]: r["mean"] for r in json.load(open(engine_json))["results"]}
+    try:
+        means.update({r["command"]: r["mean"] for r in json.load(open(grep_json))["results"]})
+    except (OSError, ValueError, KeyError):
+        pass
+    e, c, g = means["engine"], means["comm"], means.get("grep")
+    grep_cells = f"{g:>9.3f}{g / e:>13.1f}" if g else f"{'-':>9}{'-':>13}"
+    print(f"{kind:<14}{lines:>9}{e:>10.3f}{c:>9.3f}{grep_cells[:9]}{c / e:>13.1f}{grep_cells[9:]}  {check}")
+EOF
