@@ -1,0 +1,355 @@
+// Times turning a large local HTML page into the page text file, and what the web engine costs
+// around it:
+//   - the window's first paint, and whether the engine had started by then (it should not);
+//   - the engine's start-up: the first Navigate (of about:blank) until it is complete, and the
+//     part of it that holds the user-interface thread;
+//   - HTML::PageToTextFile on a generated page of about 2 MB (headings, paragraphs, lists,
+//     tables), with the browser placed below the window's client area as the program places it,
+//     and with the browser hidden;
+//   - side by side, Debian's headless Chromium reading document.body.innerText of the same page
+//     in a fresh process with a fresh profile, when a chromium executable is given or found.
+//
+// Run by hand; bench/page_to_text_vs_chromium.sh installs chromium, builds and runs this:
+//   bench_page_to_text [--runs N] [--bytes N] [--chromium PATH]
+// Prints one line per measurement: the median, the fastest and the slowest of the runs, in ms.
+
+#include "app/form1.h"
+#include "loading/page_to_text.h"
+#include "platform/web_browser.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Options
+{
+    int runs = 5;
+    qsizetype bytes = 2 * 1024 * 1024;
+    QString chromium;
+};
+
+Options parse(const QStringList &arguments)
+{
+    Options options;
+    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+        const QString &name = arguments.at(i);
+        const QString &value = arguments.at(i + 1);
+        if (name == QLatin1String("--runs"))
+            options.runs = std::max(1, value.toInt());
+        else if (name == QLatin1String("--bytes"))
+            options.bytes = std::max<qsizetype>(1024, value.toLongLong());
+        else if (name == QLatin1String("--chromium"))
+            options.chromium = value;
+    }
+    if (options.chromium.isEmpty())
+        options.chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    return options;
+}
+
+// A release-notes-like page of the given size: sections of headings, paragraphs, lists and
+// tables, from a fixed seed so every run reads the same page.
+QByteArray generatePage(qsizetype bytes)
+{
+    static const char *const words[]
+        = {"calendar", "reminder", "week",  "import",   "colour", "printer", "shared", "event",
+           "midnight", "search",   "title", "location", "update", "setting", "screen", "memory",
+           "release",  "fixed",    "known", "issue",    "Zürich", "café",    "naïve",  "über",
+           "the",      "a",        "of",    "to",       "and",    "with",    "now",    "no"};
+    QRandomGenerator random(20240312);
+    auto sentence = [&](int count) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i) {
+            text += words[random.bounded(int(std::size(words)))];
+            text += i + 1 < count ? ' ' : '.';
+        }
+        text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+        return text;
+    };
+    QByteArray html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                      "<title>Generated release notes</title></head><body>\n";
+    for (int section = 1; html.size() < bytes; ++section) {
+        html += "<h2>Section " + QByteArray::number(section) + "</h2>\n";
+        for (int p = 0; p < 3; ++p)
+            html += "<p>" + sentence(12) + ' ' + sentence(20) + ' ' + sentence(8) + "</p>\n";
+        html += "<ul>\n";
+        for (int item = 0; item < 8; ++item)
+            html += "  <li>" + sentence(9) + "</li>\n";
+        html += "</ul>\n<table>\n";
+        for (int row = 0; row < 10; ++row) {
+            html += "  <tr>";
+            for (int cell = 0; cell < 4; ++cell)
+                html += "<td>" + sentence(3) + "</td>";
+            html += "</tr>\n";
+        }
+        html += "</table>\n";
+    }
+    return html + "</body></html>\n";
+}
+
+// The same page with a script that, at its load event, reads the body's innerText and replaces
+// the document with the figures, which Chromium's --dump-dom then prints.
+QByteArray instrumentedPage(const QByteArray &page)
+{
+    const QByteArray script = R"(<script>
+addEventListener('load', function () {
+  var nav = performance.getEntriesByType('navigation')[0];
+  var before = performance.now();
+  var text = document.body.innerText;
+  var after = performance.now();
+  var result = JSON.stringify({ load: nav.loadEventStart, innerText: after - before,
+                                length: text.length });
+  document.documentElement.innerHTML = '<body><pre>RESULT' + result + 'RESULT</pre></body>';
+});
+</script>
+)";
+    QByteArray copy = page;
+    copy.insert(copy.lastIndexOf("</body>"), script);
+    return copy;
+}
+
+struct Series
+{
+    std::vector<double> values;
+
+    void add(double value) { values.push_back(value); }
+    double median() const
+    {
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n == 0 ? 0 : (n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2);
+    }
+    double fastest() const { return *std::min_element(values.begin(), values.end()); }
+    double slowest() const { return *std::max_element(values.begin(), values.end()); }
+};
+
+void print(const char *name, const Series &series)
+{
+    if (series.values.empty())
+        return;
+    std::printf("%-58s median %8.1f ms   fastest %8.1f   slowest %8.1f   (%zu runs)\n", name,
+                series.median(), series.fastest(), series.slowest(), series.values.size());
+}
+
+double elapsedMs(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+// Waits in the event loop for the window's first paint and tells how long it took from show().
+class FirstPaint : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            ms = elapsedMs(timer);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    QElapsedTimer timer;
+    bool painted = false;
+    double ms = 0;
+};
+
+Series timePageToText(WebBrowser &browser, const QString &page, int runs, qsizetype *textBytes)
+{
+    Series series;
+    for (int run = 0; run < runs; ++run) {
+        QString address = page;
+        QElapsedTimer timer;
+        timer.start();
+        const QString path = HTML::PageToTextFile(browser, address);
+        series.add(elapsedMs(timer));
+        *textBytes = QFileInfo(path).size();
+    }
+    return series;
+}
+
+// The steps of the page-to-text operation timed one by one: the load, and the text.
+void timeSteps(WebBrowser &browser, const QString &page, int runs, Series &load, Series &text)
+{
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        browser.Navigate(page);
+        browser.WaitWhileLoading();
+        load.add(elapsedMs(timer));
+        timer.restart();
+        browser.DocumentBodyInnerText();
+        text.add(elapsedMs(timer));
+    }
+}
+
+struct ChromiumFigures
+{
+    Series wall;
+    Series load;
+    Series innerText;
+    qsizetype length = 0;
+};
+
+ChromiumFigures timeChromium(const QString &chromium, const QString &page, int runs)
+{
+    ChromiumFigures figures;
+    for (int run = 0; run < runs; ++run) {
+        QTemporaryDir profile;
+        QProcess process;
+        const QStringList arguments = {QStringLiteral("--headless"),
+                                       QStringLiteral("--no-sandbox"),
+                                       QStringLiteral("--disable-gpu"),
+                                       QStringLiteral("--user-data-dir=") + profile.path(),
+                                       QStringLiteral("--no-first-run"),
+                                       QStringLiteral("--no-default-browser-check"),
+                                       QStringLiteral("--disable-background-networking"),
+                                       QStringLiteral("--disable-component-update"),
+                                       QStringLiteral("--disable-default-apps"),
+                                       QStringLiteral("--disable-extensions"),
+                                       QStringLiteral("--disable-sync"),
+                                       QStringLiteral("--metrics-recording-only"),
+                                       QStringLiteral("--mute-audio"),
+                                       QStringLiteral("--window-size=177,77"),
+                                       QStringLiteral("--dump-dom"),
+                                       QUrl::fromLocalFile(page).toString()};
+        QElapsedTimer timer;
+        timer.start();
+        process.start(chromium, arguments);
+        if (!process.waitForFinished(120000)) {
+            std::fprintf(stderr, "chromium did not finish\n");
+            process.kill();
+            process.waitForFinished();
+            continue;
+        }
+        const double wall = elapsedMs(timer);
+        const QByteArray out = process.readAllStandardOutput();
+        const QRegularExpression pattern(QStringLiteral("RESULT(\\{.*\\})RESULT"));
+        const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(out));
+        if (!match.hasMatch()) {
+            std::fprintf(stderr, "chromium gave no figures: %s\n",
+                         process.readAllStandardError().left(2000).constData());
+            continue;
+        }
+        const QJsonObject result = QJsonDocument::fromJson(match.captured(1).toUtf8()).object();
+        figures.wall.add(wall);
+        figures.load.add(result.value(QStringLiteral("load")).toDouble());
+        figures.innerText.add(result.value(QStringLiteral("innerText")).toDouble());
+        figures.length = result.value(QStringLiteral("length")).toInteger();
+    }
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    WebBrowser::prepareProcess();
+    QApplication application(argc, argv);
+    const Options options = parse(QApplication::arguments());
+
+    QTemporaryDir folder;
+    qputenv("TEMP", QFile::encodeName(folder.path()));
+    const QByteArray html = generatePage(options.bytes);
+    const QString page = folder.filePath(QStringLiteral("generated.htm"));
+    const QString instrumented = folder.filePath(QStringLiteral("generated-instrumented.htm"));
+    for (const auto &[path, bytes] :
+         {std::pair {page, html}, std::pair {instrumented, instrumentedPage(html)}}) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return 2;
+    }
+    std::printf("page: %s, %lld bytes; platform %s; %d runs each\n\n", qPrintable(page),
+                static_cast<long long>(html.size()), qPrintable(QApplication::platformName()),
+                options.runs);
+
+    Form1 form;
+    FirstPaint firstPaint;
+    form.installEventFilter(&firstPaint);
+    firstPaint.timer.start();
+    form.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!firstPaint.painted && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    form.removeEventFilter(&firstPaint);
+    std::printf("%-58s %8.1f ms   (engine started by then: %s)\n", "window: show() to first paint",
+                firstPaint.ms, form.WebBrowser1->view() ? "yes" : "no");
+
+    WebBrowser &browser = *form.WebBrowser1;
+    QElapsedTimer startup;
+    startup.start();
+    browser.Navigate(QStringLiteral("about:blank"));
+    const double blocking = elapsedMs(startup);
+    browser.WaitWhileLoading();
+    const double started = elapsedMs(startup);
+    std::printf("%-58s %8.1f ms\n", "engine start-up: first Navigate until complete", started);
+    std::printf("%-58s %8.1f ms\n", "  of which the Navigate call itself (UI thread held)",
+                blocking);
+
+    {
+        // A second browser of its own: what a fresh profile and page cost once the engine runs.
+        WebBrowser second;
+        QElapsedTimer timer;
+        timer.start();
+        second.Navigate(QStringLiteral("about:blank"));
+        second.WaitWhileLoading();
+        std::printf("%-58s %8.1f ms\n\n", "another browser once the engine runs", elapsedMs(timer));
+    }
+
+    qsizetype textBytes = 0;
+    // One load first, so that the figures below do not carry the first page's extra costs.
+    QString warmUp = page;
+    HTML::PageToTextFile(browser, warmUp);
+
+    const Series placed = timePageToText(browser, page, options.runs, &textBytes);
+    Series placedLoad;
+    Series placedText;
+    timeSteps(browser, page, options.runs, placedLoad, placedText);
+
+    browser.hide();
+    const Series hidden = timePageToText(browser, page, options.runs, &textBytes);
+    Series hiddenLoad;
+    Series hiddenText;
+    timeSteps(browser, page, options.runs, hiddenLoad, hiddenText);
+    browser.show();
+
+    print("PageToTextFile, placed below the client area", placed);
+    print("  load (Navigate until ReadyState 4)", placedLoad);
+    print("  body innerText", placedText);
+    print("PageToTextFile, hidden", hidden);
+    print("  load (Navigate until ReadyState 4)", hiddenLoad);
+    print("  body innerText", hiddenText);
+    std::printf("page text file: %lld bytes\n\n", static_cast<long long>(textBytes));
+
+    if (options.chromium.isEmpty()) {
+        std::printf("headless Chromium: not found (give --chromium PATH or install chromium)\n");
+        return 0;
+    }
+    const ChromiumFigures chromium = timeChromium(options.chromium, instrumented, options.runs);
+    print("headless Chromium: whole process (start, load, innerText)", chromium.wall);
+    print("  load (navigation start to load event)", chromium.load);
+    print("  body innerText", chromium.innerText);
+    std::printf("innerText length: %lld characters\n\n", static_cast<long long>(chromium.length));
+    if (!chromium.load.values.empty()) {
+        const double reference = chromium.load.median() + chromium.innerText.median();
+        std::printf("PageToTextFile (placed) / Chromium load + innerText:   %.2f\n",
+                    placed.median() / reference);
+        std::printf("PageToTextFile (hidden) / Chromium load + innerText:   %.2f\n",
+                    hidden.median() / reference);
+        std::printf("engine start-up + PageToTextFile / Chromium process:   %.2f\n",
+                    (started + placed.median()) / chromium.wall.median());
+    }
+    return 0;
+}
