@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 namespace RTB {
 
@@ -66,24 +67,33 @@ private:
     bool m_changed = false;
 };
 
-// Yields on the time budget, then runs the test hook.
+// Yields on the time budget, then runs the test hook. The budget runs on from one direction (or
+// colouring) to the next, so that the work at the end of one and the start of the next do not add
+// up to a longer wait between two yields.
 class Yielder
 {
 public:
     Yielder(const ComparePacing &settings, int document)
-        : m_budget(settings.budgetMs)
-        , m_atYield(settings.atYield)
+        : m_atYield(settings.atYield)
         , m_document(document)
-    { }
+    {
+        static std::unique_ptr<Runtime::YieldBudget> shared;
+        static int sharedMs = -1;
+        if (!shared || sharedMs != settings.budgetMs) {
+            shared = std::make_unique<Runtime::YieldBudget>(settings.budgetMs);
+            sharedMs = settings.budgetMs;
+        }
+        m_budget = shared.get();
+    }
 
     void maybeYield()
     {
-        if (m_budget.maybeYield() && m_atYield)
+        if (m_budget->maybeYield() && m_atYield)
             m_atYield(m_document);
     }
 
 private:
-    Runtime::YieldBudget m_budget;
+    Runtime::YieldBudget *m_budget;
     std::function<void(int)> m_atYield;
     int m_document;
 };
@@ -100,12 +110,18 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
     const ComparePacing settings = pacing();
     const int step = std::max(1, settings.step);
     Yielder yielder(settings, document);
-    const Pace pace {[&] { yielder.maybeYield(); }, step, qsizetype(step) * 64};
+    const qsizetype charactersPerStep = qsizetype(step) * 64;
+    const Pace pace {[&] { yielder.maybeYield(); }, step, charactersPerStep};
 
+    // Reading a large pane takes a while, so there is a chance to yield between the reads. A
+    // load meanwhile is as if it had come before the run (document 2) or at its first yield
+    // (document 1, which the watch notices).
     PaneWatch watch(source);
     const QString sourceText = watch.takeText();
-    const QString otherText = other.Text();
     differences.setText(QString());
+    yielder.maybeYield();
+    const QString otherText = other.Text();
+    yielder.maybeYield();
 
     const std::vector<LineSpan> lines = cutLines(sourceText, &pace);
     std::vector<std::uint8_t> missing;
@@ -138,17 +154,28 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
         }
         if (coloured == plan.size() && listed == lineCount)
             return;
-        const int lineEnd = std::min(lineCount, listed + step);
+        // A step: up to `step` lines or ranges and about `charactersPerStep` characters of each.
+        int lineEnd = listed;
+        for (qsizetype characters = 0;
+             lineEnd < lineCount && lineEnd - listed < step && characters < charactersPerStep;
+             ++lineEnd)
+            characters += lines[std::size_t(lineEnd)].length + 1;
         const int limit
             = planFollowsLines && lineEnd < lineCount ? lines[std::size_t(lineEnd)].start : INT_MAX;
-        std::size_t end = coloured;
-        while (end < plan.size() && end - coloured < std::size_t(step) && plan[end].start < limit)
-            ++end;
-        if (end > coloured) {
-            watch.colour(std::vector<TextRange>(plan.begin() + qsizetype(coloured),
-                                                plan.begin() + qsizetype(end)));
-            coloured = end;
+        std::vector<TextRange> ranges;
+        for (qsizetype characters = 0; coloured < plan.size() && plan[coloured].start < limit
+             && int(ranges.size()) < step && characters < charactersPerStep;
+             ++coloured) {
+            const TextRange &range = plan[coloured];
+            characters += range.length;
+            // Ranges that touch are coloured as one: whole runs of missing lines in one edit.
+            if (!ranges.empty() && ranges.back().start + ranges.back().length == range.start)
+                ranges.back().length += range.length;
+            else
+                ranges.push_back(range);
         }
+        if (!ranges.empty())
+            watch.colour(ranges);
         const bool batchColoured = coloured == plan.size() || plan[coloured].start >= limit;
         if (batchColoured && lineEnd > listed) {
             differences.appendText(differenceText(sourceText, lines, missing, listed, lineEnd));
