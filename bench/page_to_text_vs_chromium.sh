@@ -23,6 +23,6 @@ fi
 [[ -f "$build/build.ninja" ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ninja -C "$build" bench_page_to_text
 chromium --version
-QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
-    "$build/bench/bench_page_to_text" --runs "$runs" --chromium "$(command -v chromium)" \
-    2> >(grep -v -e '^qt.webenginecontext' -e 'WebEngineContext used before' >&2)
+# The engine's report of its graphics set-up is left out of the figures.
+QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" QT_LOGGING_RULES="qt.webenginecontext.info=false" \
+    "$build/bench/bench_page_to_text" --runs "$runs" --chromium "$(command -v chromium)"
