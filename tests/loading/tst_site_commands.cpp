@@ -176,7 +176,7 @@ void tst_SiteCommands::failedNavigationGivesWhatTheEngineShows()
 
 void tst_SiteCommands::pageThatNeverCompletesIsTakenAtTheBound()
 {
-    m_form->WebBrowser1->setWaitBound(2s);
+    m_form->WebBrowser1->setWaitBound(3s);
     ScriptedDialogs dialogs;
     dialogs.answerInput(m_server->url("/endless.htm"));
     click(2);

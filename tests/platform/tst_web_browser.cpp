@@ -287,7 +287,8 @@ void tst_WebBrowser::silentServerEndsAtBoundWithNoStaleText()
 
 void tst_WebBrowser::busyPageFailsInsteadOfHanging()
 {
-    // A page of its own, so the busy renderer goes with it.
+    // A page of its own, so the busy renderer goes with it. The page arrives, then its script
+    // never lets go: the wait ends at its bound and the text cannot be read.
     QWidget window;
     auto *browser = new WebBrowser(&window);
     browser->resize(177, 77);
@@ -295,7 +296,7 @@ void tst_WebBrowser::busyPageFailsInsteadOfHanging()
     m_server->route("/busy",
                     LoopbackServer::page("<html><body><p>busy</p>"
                                          "<script>while (true) {}</script></body></html>"));
-    browser->setWaitBound(1500ms);
+    browser->setWaitBound(3s);
     browser->setScriptBound(1500ms);
     browser->Navigate(m_server->url("/busy"));
     QVERIFY(!browser->WaitWhileLoading());
