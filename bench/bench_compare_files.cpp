@@ -29,18 +29,27 @@ QString readDocument(const char *path)
         std::fprintf(stderr, "cannot read %s\n", path);
         std::exit(2);
     }
-    QString text = QString::fromUtf8(file.readAll());
-    // CR LF, LF and CR all end a line, in place.
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    const char16_t *in = out;
-    const char16_t *const end = in + text.size();
-    while (in < end) {
+    const qint64 size = file.size();
+    const uchar *bytes = size > 0 ? file.map(0, size) : nullptr;
+    QString text = bytes ? QString::fromUtf8(reinterpret_cast<const char *>(bytes), size)
+                         : QString::fromUtf8(file.readAll());
+    char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
+    char16_t *const end = begin + text.size();
+    if (!QStringView(text).contains(u'\r')) {
+        // Only LF line ends: one pass that the compiler turns into vector code.
+        for (char16_t *c = begin; c < end; ++c)
+            *c = *c == u'\n' ? u'\r' : *c;
+        return text;
+    }
+    // CR LF, LF and CR all end a line.
+    char16_t *out = begin;
+    for (const char16_t *in = begin; in < end;) {
         const char16_t c = *in++;
         if (c == u'\r' && in < end && *in == u'\n')
             ++in;
         *out++ = c == u'\n' ? u'\r' : c;
     }
-    text.truncate(out - reinterpret_cast<const char16_t *>(text.constData()));
+    text.truncate(out - begin);
     return text;
 }
 

@@ -6,12 +6,14 @@
 #   comm -23 <(sort -u A) <(sort -u B)                (and B A), all under LC_ALL=C
 # on generated documents: 10,000, 100,000 and 1,000,000 lines of about 40 characters from a
 # vocabulary of 3,000 words (10% of the lines differ, about 3% are repeated), and worst cases.
+# On documents of up to 10,000 lines it also times the algorithm as described, line by line on
+# plain strings (bench_compare_files --literal), to show what the engine gains.
 # Prints one table with the mean times and the ratios, and checks the engine's counts of listed
 # lines against an awk hash of the same files.
 #
 # Run by hand (takes about ten minutes, most of it grep on the largest files):
 #   bench/compare_vs_unix_tools.sh [build folder]        default: build
-# Environment: SIZES="10000 100000 1000000"  WORST=1 (0 skips the worst cases)
+# Environment: SIZES="2000 10000 100000 1000000"  WORST=1 (0 skips the worst cases)
 #              RUNS=5 (runs per command; grep runs once on 1,000,000 lines)
 #              DOCS=/tmp/vantorel-compare-bench (where the documents are written)
 set -euo pipefail
@@ -20,7 +22,7 @@ build="${1:-$root/build}"
 engine="$build/bench/bench_compare_files"
 [[ -x "$engine" ]] || { echo "build $engine first (ninja -C $build bench_compare_files)" >&2; exit 2; }
 command -v hyperfine >/dev/null || { echo "hyperfine is needed (apt-get install hyperfine)" >&2; exit 2; }
-sizes="${SIZES:-10000 100000 1000000}"
+sizes="${SIZES:-2000 10000 100000 1000000}"
 runs="${RUNS:-5}"
 docs="${DOCS:-/tmp/vantorel-compare-bench}"
 mkdir -p "$docs"
@@ -102,17 +104,24 @@ for case in "${cases[@]}"; do
     echo "== $kind $n: $lines_a lines; listed $got1 and $got2 ($check)" >&2
 
     json="$docs/$kind-$n"
+    literal=()
+    ((lines_a <= 10000)) && literal=(-n literal "'$engine' --literal '$a' '$b'")
     hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$json.engine.json" \
         -n engine "'$engine' '$a' '$b'" \
-        -n comm "bash -c 'comm -23 <(sort -u \"$a\") <(sort -u \"$b\") >/dev/null; comm -23 <(sort -u \"$b\") <(sort -u \"$a\") >/dev/null'" >&2
-    hyperfine --style basic --runs "$grep_runs" --export-json "$json.grep.json" \
+        -n comm "bash -c 'comm -23 <(sort -u \"$a\") <(sort -u \"$b\") >/dev/null; comm -23 <(sort -u \"$b\") <(sort -u \"$a\") >/dev/null'" \
+        "${literal[@]}" >&2
+    # grep ends with status 1 when it finds no line: not a failure here.
+    hyperfine --style basic --ignore-failure --runs "$grep_runs" --export-json "$json.grep.json" \
         -n grep "bash -c 'grep -Fxv -f \"$b\" \"$a\" >/dev/null; grep -Fxv -f \"$a\" \"$b\" >/dev/null'" >&2 || true
     printf '%s\t%s\t%s\t%s\t%s\n' "$kind" "$lines_a" "$json.engine.json" "$json.grep.json" "$check" >> "$results"
 done
 
 python3 - "$results" <<'EOF'
 import json, sys
-print(f"{'case':<14}{'lines':>9}{'engine s':>10}{'comm s':>9}{'grep s':>9}{'comm/engine':>13}{'grep/engine':>13}  check")
+def cell(value, width, digits):
+    return f"{value:>{width}.{digits}f}" if value is not None else f"{'-':>{width}}"
+print(f"{'case':<14}{'lines':>9}{'engine s':>10}{'comm s':>9}{'grep s':>9}{'literal s':>11}"
+      f"{'comm/engine':>13}{'grep/engine':>13}{'literal/engine':>16}  check")
 for row in open(sys.argv[1]):
     kind, lines, engine_json, grep_json, check = row.rstrip("\n").split("\t")
     means = {r["command"]: r["mean"] for r in json.load(open(engine_json))["results"]}
@@ -120,7 +129,9 @@ for row in open(sys.argv[1]):
         means.update({r["command"]: r["mean"] for r in json.load(open(grep_json))["results"]})
     except (OSError, ValueError, KeyError):
         pass
-    e, c, g = means["engine"], means["comm"], means.get("grep")
-    grep_cells = f"{g:>9.3f}{g / e:>13.1f}" if g else f"{'-':>9}{'-':>13}"
-    print(f"{kind:<14}{lines:>9}{e:>10.3f}{c:>9.3f}{grep_cells[:9]}{c / e:>13.1f}{grep_cells[9:]}  {check}")
+    e = means["engine"]
+    c, g, l = means.get("comm"), means.get("grep"), means.get("literal")
+    ratio = lambda t: t / e if t is not None else None
+    print(f"{kind:<14}{lines:>9}{cell(e, 10, 3)}{cell(c, 9, 3)}{cell(g, 9, 3)}{cell(l, 11, 3)}"
+          f"{cell(ratio(c), 13, 1)}{cell(ratio(g), 13, 1)}{cell(ratio(l), 16, 1)}  {check}")
 EOF

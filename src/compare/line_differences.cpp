@@ -16,8 +16,16 @@ namespace {
 
 constexpr char16_t kCarriageReturn = u'\r';
 
-// Any fixed non-zero seed: Qt picks its fastest string hash only for a non-zero seed.
-constexpr std::size_t kHashSeed = 0x9e3779b9u;
+// The process's own random seed, as Qt's hash tables use, so that crafted documents cannot make
+// the tables slow; but never 0, for Qt picks its fastest string hash only for a non-zero seed.
+std::size_t hashSeed()
+{
+    static const std::size_t seed = [] {
+        const auto global = std::size_t(QHashSeed::globalSeed());
+        return global ? global : std::size_t(0x9e3779b9u);
+    }();
+    return seed;
+}
 
 bool sameText(const QChar *a, const QChar *b, int length)
 {
@@ -137,7 +145,7 @@ LineSet::~LineSet() = default;
 LineSet::LineSet(LineSet &&) noexcept = default;
 LineSet &LineSet::operator=(LineSet &&) noexcept = default;
 
-std::uint64_t LineSet::hashOf(QStringView line) { return qHash(line, kHashSeed); }
+std::uint64_t LineSet::hashOf(QStringView line) { return qHash(line, hashSeed()); }
 
 void LineSet::prefetch(std::uint64_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask]); }
 
@@ -430,7 +438,7 @@ private:
 
     static std::uint64_t tailHash(const QChar *end, int width)
     {
-        return qHash(QStringView(end - width, width), kHashSeed + std::size_t(width)) | 1;
+        return qHash(QStringView(end - width, width), hashSeed() + std::size_t(width)) | 1;
     }
 
     bool contains(std::uint64_t hash) const
@@ -494,6 +502,11 @@ int MissingLines::longestSuffix(QStringView line, const Pace *pace)
     // The trie is built the first time a line may end with a missing line: often never.
     if (!m_trie) {
         auto trie = std::make_unique<SuffixTrie>(m_nonEmpty.size());
+        // Longest first: a shorter line then mostly ends inside an edge already there, and costs
+        // character comparisons instead of a look-up per node (lines that are tails of each other
+        // would otherwise walk a chain of one-character edges).
+        std::sort(m_nonEmpty.begin(), m_nonEmpty.end(),
+                  [](const LineSpan &a, const LineSpan &b) { return a.length > b.length; });
         Pacer pacer(pace);
         for (const LineSpan &missing : m_nonEmpty) {
             trie->insert(m_source.data() + missing.start + missing.length, missing.length);
