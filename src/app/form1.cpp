@@ -252,8 +252,15 @@ void Form1::bindMouseMove(QWidget *widget, void (Form1::*handler)())
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-        if (const auto handler = m_mouseMoveHandlers.value(watched))
-            (this->*handler)();
+        if (const auto handler = m_mouseMoveHandlers.value(watched)) {
+            // A control that ignores a mouse move passes it on to its container, and entering
+            // a control enters its containers too; only the control under the pointer runs its
+            // handler, as a button's hand would otherwise be undone by the window's arrow.
+            const auto *widget = static_cast<QWidget *>(watched);
+            const auto *single = dynamic_cast<const QSinglePointEvent *>(event);
+            if (!single || !widget->childAt(single->position().toPoint()))
+                (this->*handler)();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
