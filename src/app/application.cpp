@@ -6,7 +6,46 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace App {
+
+namespace {
+
+EndProgramHandler &endProgramHandler()
+{
+    static EndProgramHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void SetEndProgram(EndProgramHandler handler) { endProgramHandler() = std::move(handler); }
+
+void EndProgram(int exitCode)
+{
+    if (const EndProgramHandler &handler = endProgramHandler()) {
+        handler(exitCode);
+        return;
+    }
+    // Returning to the event loop to quit would resume any handler that is waiting in a yield
+    // (a comparison, a page load) on a closed window; ending here never returns to it. Nothing
+    // of ours is half-written at a yield, so only the standard streams need flushing.
+    std::fflush(nullptr);
+    ::_exit(exitCode);
+}
+
+void Start(Form1 &form)
+{
+    form.Form_Load();
+    form.show();
+    if (const QScreen *screen = form.screen()) {
+        QRect frame = form.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        form.move(frame.topLeft());
+    }
+}
 
 int run(int argc, char *argv[])
 {
@@ -15,13 +54,7 @@ int run(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
     Form1 form;
-    form.Form_Load();
-    form.show();
-    if (const QScreen *screen = form.screen()) {
-        QRect frame = form.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        form.move(frame.topLeft());
-    }
+    Start(form);
     return QApplication::exec();
 }
 
