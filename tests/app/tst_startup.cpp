@@ -4,6 +4,7 @@
 #include "platform/failure.h"
 #include "platform/rich_text_box.h"
 #include "platform/runtime.h"
+#include "platform/web_browser.h"
 #include "support/connectivity.h"
 #include "support/error_report.h"
 #include "support/web_addresses.h"
@@ -28,6 +29,9 @@
 class tst_Startup : public QObject
 {
     Q_OBJECT
+
+public:
+    static void initMain() { WebBrowser::prepareProcess(); }
 
 private slots:
     void init();
@@ -315,22 +319,26 @@ void tst_Startup::closingEndsAtOnceDuringAYield()
 }
 
 // The real end, seen from outside: this test program runs itself as a child that starts the
-// window, closes it from inside a command's yield loop and must be gone at once, with exit code 0,
-// never resuming the loop, and leaving no helper process of its own behind.
+// window, has the web engine show a page, and is closed while a second page loads (a command
+// waiting in its yields). The child must be gone at once, with exit code 0, never resuming the
+// wait, and the engine's helper processes must end by themselves.
 void tst_Startup::closingEndsTheProcessAtOnce()
 {
     if (qEnvironmentVariableIsSet("VANTOREL_END_CHILD")) {
         Form1 form;
         App::Start(form);
-        QTimer::singleShot(200, &form, [&form] { form.close(); });
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 60000) {
-            Runtime::DoEvents();
-            QThread::msleep(5);
-        }
+        QTemporaryDir pages;
+        const QString page = pages.filePath(QStringLiteral("page.html"));
+        TestFiles::write(page, "<html><body><p>first</p></body></html>");
+        form.WebBrowser1->Navigate(page);
+        QVERIFY(form.WebBrowser1->WaitWhileLoading());
+        std::puts("ENGINE RUNNING");
+        std::fflush(stdout);
+        form.WebBrowser1->Navigate(page);
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+        form.WebBrowser1->WaitWhileLoading();
         std::puts("RESUMED AFTER CLOSE");
-        QFAIL("the command resumed after the window closed");
+        QFAIL("the page load resumed after the window closed");
     }
 
     // Helper processes that outlive the child are handed to this process, so they can be seen.
@@ -346,6 +354,7 @@ void tst_Startup::closingEndsTheProcessAtOnce()
     const QByteArray output = child.readAll();
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QVERIFY2(child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("ENGINE RUNNING"), output.constData());
     QVERIFY2(!output.contains("RESUMED AFTER CLOSE"), output.constData());
     QVERIFY2(!output.contains("Totals:"), output.constData());
 
@@ -354,8 +363,10 @@ void tst_Startup::closingEndsTheProcessAtOnce()
     QElapsedTimer timer;
     timer.start();
     QList<pid_t> left;
+    int ended = 0;
     do {
-        while (::waitpid(-1, nullptr, WNOHANG) > 0) { }
+        while (::waitpid(-1, nullptr, WNOHANG) > 0)
+            ++ended;
         left = childrenOfThisProcess();
         if (!left.isEmpty())
             QThread::msleep(50);
@@ -365,6 +376,8 @@ void tst_Startup::closingEndsTheProcessAtOnce()
         ::waitpid(pid, nullptr, 0);
     }
     QVERIFY2(left.isEmpty(), "a helper process of the ended program was still running");
+    // The engine's helpers outlived the program and then ended: the check above had work to do.
+    QVERIFY(ended > 0);
 }
 
 QTEST_MAIN(tst_Startup)
