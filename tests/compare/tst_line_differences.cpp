@@ -152,6 +152,12 @@ void tst_LineDifferences::cases_data()
                                                   << "^^^^^^......."
                                                   << "second\r\nfirst\r"
                                                   << "^^^^^^^......";
+    QTest::newRow("every line a tail of the next") << "c\rbc\rabc\r"
+                                                   << "abc"
+                                                   << "c\rbc\r\r"
+                                                   << "^^^^^.^^^"
+                                                   << ""
+                                                   << "...";
     QTest::newRow("longest missing tail wins") << "xab\rab\rb\rxab"
                                                << "xab"
                                                << "ab\rb\r"
