@@ -74,8 +74,7 @@ QDialog QPushButton {
     padding: 4px 12px;
 }
 
-/* The options carry a small style sheet of their own, and Qt then stops handing them the
-   window's font once the window is skinned: name it here. */
+/* The options keep the window's font; it is named here too so that the skin reads whole. */
 QRadioButton {
     font: bold 9pt "Arial";
     color: #1c2a39;

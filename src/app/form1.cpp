@@ -5,13 +5,55 @@
 #include "platform/twips.h"
 #include "platform/web_browser.h"
 
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace {
+
+// The option captions fill their boxes: the indicator and the gap after it stay as narrow as the
+// classic desktop's, or the last letter is cut off. A style rather than a style sheet, so that a
+// skin's sheet still hands the options the window's font.
+class NarrowOptionStyle final : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        switch (metric) {
+        case PM_RadioButtonLabelSpacing:
+            return 2;
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            return 13;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
+QStyle *narrowOptionStyle()
+{
+    static NarrowOptionStyle *style = [] {
+        auto *created = new NarrowOptionStyle;
+        created->setParent(qApp);
+        return created;
+    }();
+    return style;
+}
+
+// Screen readers announce the main window as a window (a frame) named by its caption.
+QAccessibleInterface *accessibleMainWindow(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("Form1") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
 
 template<typename Widget> Widget *place(Widget *widget, int left, int top, int width, int height)
 {
@@ -59,6 +101,8 @@ Form1::Form1(QWidget *parent)
     setFont(windowFont());
     paintWhite(this);
     setFixedSize(Twips::toPixels(kClientWidthTwips), Twips::toPixels(kClientHeightTwips));
+    static const bool factoryInstalled = (QAccessible::installFactory(accessibleMainWindow), true);
+    Q_UNUSED(factoryInstalled);
     createControls();
     nameForAssistiveTechnology();
     applyTabOrder();
@@ -131,11 +175,7 @@ void Form1::createControls()
                      int h) {
         auto *radio = place(new QRadioButton(caption, parent), l, t, w, h);
         radio->setObjectName(QLatin1String(name));
-        // The captions fill their boxes: keep the gap after the indicator as narrow as the
-        // classic desktop's, or the last letter is cut off.
-        radio->setStyleSheet(
-            QStringLiteral("QRadioButton { spacing: 2px; } QRadioButton::indicator { width: 13px; "
-                           "height: 13px; }"));
+        radio->setStyle(narrowOptionStyle());
         paintWhite(radio);
         return radio;
     };

@@ -91,7 +91,9 @@ void configure(QWebEngineSettings *settings)
 
 WebBrowser::WebBrowser(QWidget *parent)
     : QWidget(parent)
-{ }
+{
+    setFocusPolicy(Qt::NoFocus);
+}
 
 WebBrowser::~WebBrowser()
 {
@@ -232,10 +234,21 @@ QString WebBrowser::DocumentBodyInnerText()
 
 void WebBrowser::setReadyState(int state)
 {
+    keepOutOfFocusChain();
     if (m_readyState == state)
         return;
     m_readyState = state;
     emit readyStateChanged(state);
+}
+
+void WebBrowser::keepOutOfFocusChain()
+{
+    // The engine adds its own widgets as pages load; none of them may take the keyboard, or Tab
+    // would stop in a page that nobody sees.
+    setFocusPolicy(Qt::NoFocus);
+    const QList<QWidget *> inner = findChildren<QWidget *>();
+    for (QWidget *widget : inner)
+        widget->setFocusPolicy(Qt::NoFocus);
 }
 
 void WebBrowser::resizeEvent(QResizeEvent *event)

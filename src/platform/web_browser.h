@@ -85,6 +85,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void keepOutOfFocusChain();
     void ensureEngine();
     void setReadyState(int state);
 

@@ -4,6 +4,7 @@
 #include "platform/web_browser.h"
 #include "testkit/scripted_dialogs.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +27,7 @@ private slots:
     void init();
     void bothSamplesLoaded();
     void missingSamplesGiveWhatTheEngineShows();
+    void tabNeverStopsInTheUnseenBrowser();
 
 private:
     QTemporaryDir m_temp;
@@ -125,6 +127,25 @@ void tst_SampleCommand::missingSamplesGiveWhatTheEngineShows()
     QVERIFY(m_form->Option1->isChecked());
     QVERIFY(m_form->RichTextBox2->Visible() && !m_form->RichTextBox4->Visible());
     QVERIFY(dialogs.messages.isEmpty());
+}
+
+void tst_SampleCommand::tabNeverStopsInTheUnseenBrowser()
+{
+    // Once pages have loaded the engine holds widgets of its own; the keyboard must stay with
+    // the visible controls.
+    Runtime::SetProgramFolder(QStringLiteral(VANTOREL_PROGRAM_DATA));
+    ScriptedDialogs dialogs;
+    m_form->PushButton11->click();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_form->PushButton1->setFocus();
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(focus != m_form->WebBrowser1 && !m_form->WebBrowser1->isAncestorOf(focus),
+                 qPrintable(focus->metaObject()->className()));
+    }
 }
 
 QTEST_MAIN(tst_SampleCommand)
