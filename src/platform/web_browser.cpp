@@ -4,6 +4,7 @@
 
 #include <QAuthenticator>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -123,6 +124,9 @@ void WebBrowser::prepareProcess()
     const QByteArray flags = chromiumFlags(existing, ::geteuid() == 0);
     if (flags != existing)
         qputenv(name.constData(), flags);
+    // The engine reports its graphics set-up at every start; users have no use for it. A rule
+    // given in QT_LOGGING_RULES still wins.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 }
 
 QUrl WebBrowser::addressToUrl(const QString &address)

@@ -1,0 +1,241 @@
+#!/usr/bin/python3
+"""Drives the real vantorel executable as a user would and checks what a screen reader sees.
+
+Starts the program under the caller's X server and session bus, dismisses the connectivity warning,
+presses "Load Sample/Example HTML", "Find Differences" and "Display Just Lines with Differences"
+through the accessibility bus, then checks the window's size and caption, the lists of differing
+lines, the red runs of the full texts, and saves a screenshot.
+
+Usage: main_road.py <vantorel executable> <artifact folder>
+Run it under xvfb-run and dbus-run-session (see run_main_road.sh).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+TIMEOUT_S = 120.0
+RED = "255,0,0"
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def wait_for(what, probe, timeout=TIMEOUT_S, interval=0.2):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            value = probe()
+        except Exception:  # the tree changes under us while the program works
+            value = None
+        if value:
+            return value
+        time.sleep(interval)
+    fail("timed out waiting for " + what)
+
+
+def descendants(accessible):
+    stack = [accessible]
+    while stack:
+        node = stack.pop()
+        yield node
+        try:
+            stack.extend(child for child in node if child is not None)
+        except Exception:
+            continue
+
+
+def find(root, role, name=None):
+    for node in descendants(root):
+        try:
+            if node.getRole() == role and (name is None or node.name == name):
+                return node
+        except Exception:
+            continue
+    return None
+
+
+def application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:
+            continue
+    return None
+
+
+def press(button):
+    action = button.queryAction()
+    for index in range(action.nActions):
+        if action.getName(index) in ("press", "click", "Press"):
+            action.doAction(index)
+            return
+    action.doAction(0)
+
+
+def text_of(accessible):
+    text = accessible.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def red_offsets(accessible):
+    """The character offsets of a pane that are shown in red."""
+    text = accessible.queryText()
+    red = set()
+    offset = 0
+    while offset < text.characterCount:
+        attributes, start, end = text.getAttributeRun(offset, False)
+        if end <= offset:
+            end = offset + 1
+        if any(a.replace(" ", "") == "fg-color:" + RED for a in attributes):
+            red.update(range(start, end))
+        offset = end
+    return red
+
+
+def lines(text):
+    """The pane's lines as the comparison cuts them: at every line end, an empty text has none."""
+    if text == "":
+        return []
+    return text.replace("\r\n", "\n").replace("\r", "\n").replace("\u2029", "\n").split("\n")
+
+
+def missing(source, other):
+    present = set(other)
+    return [line for line in source if line not in present]
+
+
+def x_window(screen, title):
+    pending = [screen.screen().root]
+    while pending:
+        window = pending.pop()
+        if window.get_wm_name() == title:
+            return window
+        pending.extend(window.query_tree().children)
+    fail("no window titled " + title)
+
+
+def screenshot_window(title, path):
+    from Xlib import display
+
+    screen = display.Display()
+    window = x_window(screen, title)
+    time.sleep(0.5)  # let the last repaint reach the screen
+    subprocess.run(["import", "-window", hex(window.id), path], check=True)
+    print("screenshot: " + path, flush=True)
+
+
+def close_window(title):
+    """Asks the window to close, as a window manager's close button does."""
+    from Xlib import X, display, protocol
+
+    screen = display.Display()
+    window = x_window(screen, title)
+    delete = screen.intern_atom("WM_DELETE_WINDOW")
+    protocols = screen.intern_atom("WM_PROTOCOLS")
+    event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(event)
+    screen.flush()
+
+
+def main():
+    if len(sys.argv) != 3:
+        fail("usage: main_road.py <vantorel> <artifact folder>")
+    program, artifacts = sys.argv[1], sys.argv[2]
+    os.makedirs(artifacts, exist_ok=True)
+    temp = tempfile.mkdtemp(prefix="vantorel-e2e-")
+    environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", TEMP=temp,
+                       QT_QPA_PLATFORM="xcb")
+    process = subprocess.Popen([program], env=environment)
+    try:
+        run(process, artifacts)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        shutil.rmtree(temp, ignore_errors=True)
+    print("PASS: main road", flush=True)
+
+
+def run(process, artifacts):
+    app = wait_for("the program on the accessibility bus", lambda: application(process.pid))
+
+    # No network here: the connectivity warning comes first, before the main window.
+    warning = wait_for("the connectivity warning", lambda: find(
+        app, pyatspi.ROLE_LABEL, "You must be online to use this software accurately."))
+    ok = wait_for("the warning's OK button", lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+    press(ok)
+
+    window = wait_for("the main window", lambda: find(app, pyatspi.ROLE_FRAME, "Vantorel"))
+    extents = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if (extents.width, extents.height) != (536, 606):
+        fail("window size %dx%d, expected 536x606" % (extents.width, extents.height))
+
+    button = lambda name: wait_for(name, lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, name))
+    pane = lambda name: wait_for(name, lambda: find(window, pyatspi.ROLE_TEXT, name))
+    full1, full2 = pane("Document 1, full text"), pane("Document 2, full text")
+    list1 = pane("Document 1, lines missing from document 2")
+    list2 = pane("Document 2, lines missing from document 1")
+
+    press(button("Load Sample/Example HTML"))
+    wait_for("both samples in their panes",
+             lambda: text_of(full1).strip() and text_of(full2).strip(), interval=0.5)
+    text1, text2 = text_of(full1), text_of(full2)
+
+    press(button("Find Differences"))
+    expected1 = missing(lines(text1), lines(text2))
+    expected2 = missing(lines(text2), lines(text1))
+    if not expected1 or not expected2:
+        fail("the samples should differ in both directions")
+    want1 = "\n".join(expected1) + "\n"
+    want2 = "\n".join(expected2) + "\n"
+    normal = lambda s: s.replace("\r", "\n").replace("\u2029", "\n")
+    wait_for("the lists of differing lines",
+             lambda: normal(text_of(list1)) == want1 and normal(text_of(list2)) == want2)
+
+    # Every character of a missing line (and the line end after it) is red; nothing else is.
+    for name, accessible, source, other in (("document 1", full1, text1, text2),
+                                            ("document 2", full2, text2, text1)):
+        red = red_offsets(accessible)
+        gone = set(missing(lines(source), lines(other)))
+        offset = 0
+        for line in lines(source):
+            end = offset + len(line)
+            shown_red = all(i in red for i in range(offset, end))
+            if line in gone and line and not shown_red:
+                fail("%s: missing line %r is not red" % (name, line))
+            if line not in gone and any(i in red for i in range(offset, end)):
+                # A present line may still end with a missing line's text; accept only that.
+                if not any(line.endswith(g) and g for g in gone):
+                    fail("%s: present line %r has red characters" % (name, line))
+            offset = end + 1
+
+    screenshot_window("Vantorel", os.path.join(artifacts, "full-texts.png"))
+
+    option2 = wait_for("the second display option", lambda: find(
+        window, pyatspi.ROLE_RADIO_BUTTON, "Display Just Lines with Differences"))
+    press(option2)
+    wait_for("the lists to be shown", lambda: list1.getState().contains(pyatspi.STATE_SHOWING)
+             and not full1.getState().contains(pyatspi.STATE_SHOWING))
+
+    screenshot_window("Vantorel", os.path.join(artifacts, "differing-lines.png"))
+
+    # Closing the window ends the program at once, nothing asked.
+    close_window("Vantorel")
+    try:
+        process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        fail("the program did not end when its window was closed")
+
+
+if __name__ == "__main__":
+    main()
