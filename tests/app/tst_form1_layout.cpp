@@ -2,6 +2,7 @@
 #include "platform/rich_text_box.h"
 #include "platform/twips.h"
 #include "platform/web_browser.h"
+#include "testkit/scripted_dialogs.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -22,6 +23,8 @@ private slots:
     void fixedSizeWindowWithoutMaximise();
     void tabOrderThroughTheButtons();
     void optionsFormOneGroup();
+    void spaceAndEnterPressTheFocusedButton_data();
+    void spaceAndEnterPressTheFocusedButton();
 
 private:
     std::unique_ptr<Form1> m_form;
@@ -137,6 +140,28 @@ void tst_Form1Layout::optionsFormOneGroup()
     QVERIFY(!m_form->Option1->isChecked());
     QVERIFY(m_form->RichTextBox3->Visible());
     QVERIFY(!m_form->RichTextBox2->Visible());
+}
+
+void tst_Form1Layout::spaceAndEnterPressTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("space") << int(Qt::Key_Space);
+    QTest::newRow("enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter);
+}
+
+void tst_Form1Layout::spaceAndEnterPressTheFocusedButton()
+{
+    QFETCH(int, key);
+    ScriptedDialogs dialogs;
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->activateWindow();
+    m_form->PushButton10->setFocus();
+    QTest::keyClick(m_form->PushButton10, Qt::Key(key));
+    // Help answers with its one message.
+    QTRY_COMPARE(dialogs.messages.size(), 1);
+    QVERIFY(dialogs.messages.first().text.startsWith(QStringLiteral("Questions?")));
 }
 
 QTEST_MAIN(tst_Form1Layout)
