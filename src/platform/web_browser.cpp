@@ -4,8 +4,8 @@
 
 #include <QAuthenticator>
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantMap>

@@ -1,7 +1,9 @@
 #include "app/form1.h"
 #include "platform/rich_text_box.h"
 #include "platform/web_browser.h"
+#include "testkit/form_fixture.h"
 #include "testkit/scripted_dialogs.h"
+#include "testkit/temp_folder.h"
 #include "testkit/test_files.h"
 
 #include <QDir>
@@ -42,8 +44,7 @@ private:
     void fillPanes();
 
     QTemporaryDir m_pages;
-    QTemporaryDir m_temp;
-    QByteArray m_savedTemp;
+    TempFolderOverride m_temp;
     std::unique_ptr<Form1> m_form;
 };
 
@@ -61,17 +62,11 @@ void tst_LoadCommands::initTestCase()
 {
     QVERIFY(m_pages.isValid());
     QVERIFY(m_temp.isValid());
-    m_savedTemp = qgetenv("TEMP");
-    qputenv("TEMP", QFile::encodeName(m_temp.path()));
     m_form = std::make_unique<Form1>();
     m_form->show();
 }
 
-void tst_LoadCommands::cleanupTestCase()
-{
-    m_form.reset();
-    qputenv("TEMP", m_savedTemp);
-}
+void tst_LoadCommands::cleanupTestCase() { m_form.reset(); }
 
 void tst_LoadCommands::init()
 {
@@ -81,13 +76,7 @@ void tst_LoadCommands::init()
     m_form->setMousePointer(Form1::Pointer::Default);
 }
 
-void tst_LoadCommands::fillPanes()
-{
-    m_form->RichTextBox1->setText(QStringLiteral("old one\r"));
-    m_form->RichTextBox2->setText(QStringLiteral("old two\r"));
-    m_form->RichTextBox3->setText(QStringLiteral("diff one\r"));
-    m_form->RichTextBox4->setText(QStringLiteral("diff two\r"));
-}
+void tst_LoadCommands::fillPanes() { fillPanesWithOldTexts(*m_form); }
 
 QString tst_LoadCommands::page(const QString &name, const QByteArray &body)
 {

@@ -3,6 +3,7 @@
 #include "platform/web_browser.h"
 #include "testkit/test_files.h"
 
+#include "testkit/temp_folder.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,8 +41,7 @@ private:
     QString textFilePath() const { return m_temp.filePath(QStringLiteral("temp.txt")); }
 
     QTemporaryDir m_pages;
-    QTemporaryDir m_temp;
-    QByteArray m_savedTemp;
+    TempFolderOverride m_temp;
     std::unique_ptr<QWidget> m_window;
     WebBrowser *m_browser = nullptr;
 };
@@ -50,8 +50,6 @@ void tst_PageToText::initTestCase()
 {
     QVERIFY(m_pages.isValid());
     QVERIFY(m_temp.isValid());
-    m_savedTemp = qgetenv("TEMP");
-    qputenv("TEMP", QFile::encodeName(m_temp.path()));
     m_window = std::make_unique<QWidget>();
     m_window->resize(300, 100);
     m_browser = new WebBrowser(m_window.get());
@@ -59,11 +57,7 @@ void tst_PageToText::initTestCase()
     m_window->show();
 }
 
-void tst_PageToText::cleanupTestCase()
-{
-    m_window.reset();
-    qputenv("TEMP", m_savedTemp);
-}
+void tst_PageToText::cleanupTestCase() { m_window.reset(); }
 
 QString tst_PageToText::pagePath(const QString &name, const QByteArray &html)
 {

@@ -2,7 +2,9 @@
 #include "platform/rich_text_box.h"
 #include "platform/runtime.h"
 #include "platform/web_browser.h"
+#include "testkit/form_fixture.h"
 #include "testkit/scripted_dialogs.h"
+#include "testkit/temp_folder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -30,8 +32,7 @@ private slots:
     void tabNeverStopsInTheUnseenBrowser();
 
 private:
-    QTemporaryDir m_temp;
-    QByteArray m_savedTemp;
+    TempFolderOverride m_temp;
     std::unique_ptr<Form1> m_form;
 };
 
@@ -44,8 +45,6 @@ QStringList lines(const QString &paneText) { return paneText.split(QChar(13)); }
 void tst_SampleCommand::initTestCase()
 {
     QVERIFY(m_temp.isValid());
-    m_savedTemp = qgetenv("TEMP");
-    qputenv("TEMP", QFile::encodeName(m_temp.path()));
     m_form = std::make_unique<Form1>();
     m_form->show();
 }
@@ -54,15 +53,11 @@ void tst_SampleCommand::cleanupTestCase()
 {
     m_form.reset();
     Runtime::SetProgramFolder(QString());
-    qputenv("TEMP", m_savedTemp);
 }
 
 void tst_SampleCommand::init()
 {
-    m_form->RichTextBox1->setText(QStringLiteral("old one\r"));
-    m_form->RichTextBox2->setText(QStringLiteral("old two\r"));
-    m_form->RichTextBox3->setText(QStringLiteral("diff one\r"));
-    m_form->RichTextBox4->setText(QStringLiteral("diff two\r"));
+    fillPanesWithOldTexts(*m_form);
     m_form->setOptionValue(m_form->Option2, true);
 }
 

@@ -2,8 +2,10 @@
 #include "platform/rich_text_box.h"
 #include "platform/runtime.h"
 #include "platform/web_browser.h"
+#include "testkit/form_fixture.h"
 #include "testkit/loopback_server.h"
 #include "testkit/scripted_dialogs.h"
+#include "testkit/temp_folder.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -39,8 +41,7 @@ private slots:
 private:
     void click(int document);
 
-    QTemporaryDir m_temp;
-    QByteArray m_savedTemp;
+    TempFolderOverride m_temp;
     std::unique_ptr<LoopbackServer> m_server;
     std::unique_ptr<Form1> m_form;
 };
@@ -48,8 +49,6 @@ private:
 void tst_SiteCommands::initTestCase()
 {
     QVERIFY(m_temp.isValid());
-    m_savedTemp = qgetenv("TEMP");
-    qputenv("TEMP", QFile::encodeName(m_temp.path()));
     m_server = std::make_unique<LoopbackServer>();
     m_server->route("/release.htm",
                     LoopbackServer::page("<h1>Release 2</h1><ul><li>Faster</li>"
@@ -66,15 +65,11 @@ void tst_SiteCommands::cleanupTestCase()
 {
     m_form.reset();
     m_server.reset();
-    qputenv("TEMP", m_savedTemp);
 }
 
 void tst_SiteCommands::init()
 {
-    m_form->RichTextBox1->setText(QStringLiteral("old one\r"));
-    m_form->RichTextBox2->setText(QStringLiteral("old two\r"));
-    m_form->RichTextBox3->setText(QStringLiteral("diff one\r"));
-    m_form->RichTextBox4->setText(QStringLiteral("diff two\r"));
+    fillPanesWithOldTexts(*m_form);
     m_form->setOptionValue(m_form->Option1, true);
     m_form->setMousePointer(Form1::Pointer::Default);
 }
