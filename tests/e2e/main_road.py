@@ -169,11 +169,18 @@ def main():
 def run(process, artifacts):
     app = wait_for("the program on the accessibility bus", lambda: application(process.pid))
 
-    # No network here: the connectivity warning comes first, before the main window.
-    warning = wait_for("the connectivity warning", lambda: find(
-        app, pyatspi.ROLE_LABEL, "You must be online to use this software accurately."))
-    ok = wait_for("the warning's OK button", lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "OK"))
-    press(ok)
+    # Offline (as in CI) the connectivity warning comes first, before the main window; a machine
+    # that is online goes straight to the window.
+    warning_text = "You must be online to use this software accurately."
+    first = wait_for("the connectivity warning or the main window", lambda: find(
+        app, pyatspi.ROLE_LABEL, warning_text) or find(app, pyatspi.ROLE_FRAME, "Vantorel"))
+    if first.getRole() == pyatspi.ROLE_LABEL:
+        if find(app, pyatspi.ROLE_FRAME, "Vantorel"):
+            fail("the main window was shown before the connectivity warning was closed")
+        ok = wait_for("the warning's OK button",
+                      lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+        press(ok)
+        print("dismissed: " + warning_text, flush=True)
 
     window = wait_for("the main window", lambda: find(app, pyatspi.ROLE_FRAME, "Vantorel"))
     extents = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
