@@ -167,7 +167,12 @@ def main():
 
 
 def run(process, artifacts):
-    app = wait_for("the program on the accessibility bus", lambda: application(process.pid))
+    def started():
+        if process.poll() is not None:
+            fail("the program ended at start with exit code %d" % process.returncode)
+        return application(process.pid)
+
+    app = wait_for("the program on the accessibility bus", started)
 
     # Offline (as in CI) the connectivity warning comes first, before the main window; a machine
     # that is online goes straight to the window.
