@@ -118,6 +118,28 @@ namespace {
 // the lines before are looked up.
 constexpr std::size_t kBatch = 16;
 
+// Visits every line of the text with its hash, in order, fetching the table's slot for each a
+// batch ahead.
+template<typename Visit>
+void visitHashed(QStringView text, const std::vector<LineSpan> &lines, const LineSet &table,
+                 const Pace *pace, Visit visit)
+{
+    Pacer pacer(pace);
+    std::uint64_t hashes[kBatch];
+    for (std::size_t first = 0; first < lines.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, lines.size() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            const LineSpan &line = lines[first + i];
+            hashes[i] = LineSet::hashOf(text.mid(line.start, line.length));
+            table.prefetch(hashes[i]);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            visit(first + i, hashes[i]);
+            pacer.advance(lines[first + i].length + 1);
+        }
+    }
+}
+
 } // namespace
 
 LineSet::LineSet(QStringView text, const std::vector<LineSpan> &lines, const Pace *pace)
@@ -126,19 +148,8 @@ LineSet::LineSet(QStringView text, const std::vector<LineSpan> &lines, const Pac
     const std::size_t capacity = tableCapacityFor(lines.size());
     m_slots.reset(new Slot[capacity]);
     m_mask = capacity - 1;
-    Pacer pacer(pace);
-    std::uint64_t hashes[kBatch];
-    for (std::size_t first = 0; first < lines.size(); first += kBatch) {
-        const std::size_t count = std::min(kBatch, lines.size() - first);
-        for (std::size_t i = 0; i < count; ++i) {
-            hashes[i] = hashOf(text.mid(lines[first + i].start, lines[first + i].length));
-            prefetch(hashes[i]);
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            insert(lines[first + i], hashes[i]);
-            pacer.advance(lines[first + i].length + 1);
-        }
-    }
+    visitHashed(text, lines, *this, pace,
+                [&](std::size_t i, std::uint64_t hash) { insert(lines[i], hash); });
 }
 
 LineSet::~LineSet() = default;
@@ -149,60 +160,41 @@ std::uint64_t LineSet::hashOf(QStringView line) { return qHash(line, hashSeed())
 
 void LineSet::prefetch(std::uint64_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask]); }
 
-bool LineSet::contains(QStringView line, std::uint64_t hash) const
+LineSet::Slot &LineSet::probe(QStringView line, std::uint64_t hash) const
 {
-    if (!m_slots)
-        return false;
     const auto tag = std::uint32_t(hash >> 32);
     for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
-        const Slot &slot = m_slots[at];
-        if (slot.length < 0)
-            return false;
-        if (slot.tag == tag && slot.length == line.size()
-            && sameText(m_text.data() + slot.start, line.data(), slot.length))
-            return true;
+        Slot &slot = m_slots[at];
+        if (slot.length < 0
+            || (slot.tag == tag && slot.length == line.size()
+                && sameText(m_text.data() + slot.start, line.data(), slot.length)))
+            return slot;
     }
+}
+
+bool LineSet::contains(QStringView line, std::uint64_t hash) const
+{
+    return m_slots && probe(line, hash).length >= 0;
 }
 
 bool LineSet::contains(QStringView line) const { return contains(line, hashOf(line)); }
 
 void LineSet::insert(const LineSpan &line, std::uint64_t hash)
 {
-    const QChar *text = m_text.data() + line.start;
-    const auto tag = std::uint32_t(hash >> 32);
-    for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
-        Slot &slot = m_slots[at];
-        if (slot.length < 0) {
-            slot = {tag, line.start, line.length};
-            m_spans.push_back(line);
-            ++m_size;
-            return;
-        }
-        if (slot.tag == tag && slot.length == line.length
-            && sameText(m_text.data() + slot.start, text, line.length))
-            return;
-    }
+    Slot &slot = probe(m_text.mid(line.start, line.length), hash);
+    if (slot.length >= 0)
+        return;
+    slot = {std::uint32_t(hash >> 32), line.start, line.length};
+    m_spans.push_back(line);
 }
 
 std::vector<std::uint8_t> findMissing(QStringView source, const std::vector<LineSpan> &lines,
                                       const LineSet &other, const Pace *pace)
 {
     std::vector<std::uint8_t> missing(lines.size(), 0);
-    Pacer pacer(pace);
-    std::uint64_t hashes[kBatch];
-    for (std::size_t first = 0; first < lines.size(); first += kBatch) {
-        const std::size_t count = std::min(kBatch, lines.size() - first);
-        for (std::size_t i = 0; i < count; ++i) {
-            hashes[i]
-                = LineSet::hashOf(source.mid(lines[first + i].start, lines[first + i].length));
-            other.prefetch(hashes[i]);
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            const LineSpan &line = lines[first + i];
-            missing[first + i] = !other.contains(source.mid(line.start, line.length), hashes[i]);
-            pacer.advance(line.length + 1);
-        }
-    }
+    visitHashed(source, lines, other, pace, [&](std::size_t i, std::uint64_t hash) {
+        missing[i] = !other.contains(source.mid(lines[i].start, lines[i].length), hash);
+    });
     return missing;
 }
 

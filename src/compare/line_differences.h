@@ -52,7 +52,7 @@ public:
     LineSet &operator=(LineSet &&) noexcept;
 
     bool contains(QStringView line) const;
-    qsizetype size() const { return m_size; }
+    qsizetype size() const { return qsizetype(m_spans.size()); }
     // The distinct lines, each where it first occurs.
     const std::vector<LineSpan> &spans() const { return m_spans; }
 
@@ -63,6 +63,8 @@ public:
 
 private:
     struct Slot;
+    // The slot that holds a line equal to `line`, or the free slot where it would go.
+    Slot &probe(QStringView line, std::uint64_t hash) const;
     // Adds the line unless an equal one is there already.
     void insert(const LineSpan &line, std::uint64_t hash);
 
@@ -70,7 +72,6 @@ private:
     std::vector<LineSpan> m_spans;
     std::unique_ptr<Slot[]> m_slots;
     std::size_t m_mask = 0;
-    qsizetype m_size = 0;
 };
 
 // One flag per line of `source`: true when no equal line is in `other`.
