@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <memory>
 
 namespace RTB {
 
@@ -31,7 +30,7 @@ public:
     {
         m_connection = QObject::connect(pane.document(), &QTextDocument::contentsChange,
                                         [this](int, int, int) {
-                                            if (m_ownEdits == 0)
+                                            if (!m_colouring)
                                                 m_changed = true;
                                         });
     }
@@ -49,21 +48,16 @@ public:
 
     void colour(const std::vector<TextRange> &ranges)
     {
-        struct OwnEdit
-        {
-            int &count;
-            explicit OwnEdit(int &c)
-                : count(++c)
-            { }
-            ~OwnEdit() { --count; }
-        } own(m_ownEdits);
+        // Should colouring fail, the run ends and this watch with it.
+        m_colouring = true;
         m_pane.colourRanges(ranges, colourFromVb(kVbRed));
+        m_colouring = false;
     }
 
 private:
     RichTextBox &m_pane;
     QMetaObject::Connection m_connection;
-    int m_ownEdits = 0;
+    bool m_colouring = false;
     bool m_changed = false;
 };
 
@@ -77,23 +71,22 @@ public:
         : m_atYield(settings.atYield)
         , m_document(document)
     {
-        static std::unique_ptr<Runtime::YieldBudget> shared;
-        static int sharedMs = -1;
-        if (!shared || sharedMs != settings.budgetMs) {
-            shared = std::make_unique<Runtime::YieldBudget>(settings.budgetMs);
-            sharedMs = settings.budgetMs;
-        }
-        m_budget = shared.get();
+        sharedBudget().setBudgetMs(settings.budgetMs);
     }
 
     void maybeYield()
     {
-        if (m_budget->maybeYield() && m_atYield)
+        if (sharedBudget().maybeYield() && m_atYield)
             m_atYield(m_document);
     }
 
 private:
-    Runtime::YieldBudget *m_budget;
+    static Runtime::YieldBudget &sharedBudget()
+    {
+        static Runtime::YieldBudget budget;
+        return budget;
+    }
+
     std::function<void(int)> m_atYield;
     int m_document;
 };

@@ -48,6 +48,15 @@ public:
         return true;
     }
 
+    // A new budget counts from now.
+    void setBudgetMs(int budgetMs)
+    {
+        if (budgetMs == m_budgetMs)
+            return;
+        m_budgetMs = budgetMs;
+        m_timer.restart();
+    }
+
     void yieldNow()
     {
         DoEvents();
