@@ -88,6 +88,16 @@ void configure(QWebEngineSettings *settings)
     settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 }
 
+// Runs the loop until something quits it or the bound has passed.
+void runBounded(QEventLoop &loop, std::chrono::milliseconds bound)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(bound);
+    loop.exec();
+}
+
 } // namespace
 
 WebBrowser::WebBrowser(QWidget *parent)
@@ -179,15 +189,11 @@ bool WebBrowser::WaitWhileLoading()
     if (m_readyState == READYSTATE_COMPLETE)
         return true;
     QEventLoop loop;
-    QTimer bound;
-    bound.setSingleShot(true);
-    connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(this, &WebBrowser::readyStateChanged, &loop, [&loop](int state) {
         if (state == READYSTATE_COMPLETE)
             loop.quit();
     });
-    bound.start(m_waitBound);
-    loop.exec();
+    runBounded(loop, m_waitBound);
     return m_readyState == READYSTATE_COMPLETE;
 }
 
@@ -210,9 +216,6 @@ QString WebBrowser::DocumentBodyInnerText()
     auto answer = std::make_shared<Answer>();
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
-    QTimer bound;
-    bound.setSingleShot(true);
-    connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
     current->runJavaScript(QString::fromLatin1(kReadBodyText), QWebEngineScript::ApplicationWorld,
                            [answer, waiting](const QVariant &value) {
                                answer->arrived = true;
@@ -220,10 +223,8 @@ QString WebBrowser::DocumentBodyInnerText()
                                if (waiting)
                                    waiting->quit();
                            });
-    if (!answer->arrived) {
-        bound.start(m_scriptBound);
-        loop.exec();
-    }
+    if (!answer->arrived)
+        runBounded(loop, m_scriptBound);
     if (!answer->arrived)
         throw Failure(QStringLiteral("The page at %1 did not give its text within %2 seconds")
                           .arg(current->url().toDisplayString())
@@ -238,9 +239,9 @@ QString WebBrowser::DocumentBodyInnerText()
 
 void WebBrowser::setReadyState(int state)
 {
-    keepOutOfFocusChain();
     if (m_readyState == state)
         return;
+    keepOutOfFocusChain();
     m_readyState = state;
     emit readyStateChanged(state);
 }
@@ -249,7 +250,6 @@ void WebBrowser::keepOutOfFocusChain()
 {
     // The engine adds its own widgets as pages load; none of them may take the keyboard, or Tab
     // would stop in a page that nobody sees.
-    setFocusPolicy(Qt::NoFocus);
     const QList<QWidget *> inner = findChildren<QWidget *>();
     for (QWidget *widget : inner)
         widget->setFocusPolicy(Qt::NoFocus);
