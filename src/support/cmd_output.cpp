@@ -64,43 +64,30 @@ private:
     pid_t m_pid = -1;
 };
 
-class SpawnActions
+// A spawn description (file actions or attributes), destroyed on every path out of the capture.
+template<typename Object, int (*init)(Object *), int (*destroy)(Object *)> class SpawnObject
 {
 public:
-    SpawnActions() { m_ok = posix_spawn_file_actions_init(&m_actions) == 0; }
-    ~SpawnActions()
+    SpawnObject() { m_ok = init(&m_object) == 0; }
+    ~SpawnObject()
     {
         if (m_ok)
-            posix_spawn_file_actions_destroy(&m_actions);
+            destroy(&m_object);
     }
-    Q_DISABLE_COPY_MOVE(SpawnActions)
+    Q_DISABLE_COPY_MOVE(SpawnObject)
 
     bool ok() const { return m_ok; }
-    posix_spawn_file_actions_t *get() { return &m_actions; }
+    Object *get() { return &m_object; }
 
 private:
-    posix_spawn_file_actions_t m_actions;
+    Object m_object;
     bool m_ok = false;
 };
 
-class SpawnAttributes
-{
-public:
-    SpawnAttributes() { m_ok = posix_spawnattr_init(&m_attributes) == 0; }
-    ~SpawnAttributes()
-    {
-        if (m_ok)
-            posix_spawnattr_destroy(&m_attributes);
-    }
-    Q_DISABLE_COPY_MOVE(SpawnAttributes)
-
-    bool ok() const { return m_ok; }
-    posix_spawnattr_t *get() { return &m_attributes; }
-
-private:
-    posix_spawnattr_t m_attributes;
-    bool m_ok = false;
-};
+using SpawnActions = SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
+                                 posix_spawn_file_actions_destroy>;
+using SpawnAttributes
+    = SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 // Where the child's standard streams go: the chosen ones to the pipe's write end, standard input
 // and the unchosen stream to the null device, so nothing the child writes reaches our terminal.
