@@ -16,29 +16,20 @@ namespace {
 // Read-only box ticked, several files, explorer style, long names.
 constexpr int kOpenFlags = 0x280201;
 
-void loadIntoDocument(Form1 &form, int document, const QString &path)
-{
-    if (document == 1)
-        RTB::LoadRTB1(form, path);
-    else
-        RTB::LoadRTB2(form, path);
-}
-
 // One of several chosen files: the load procedure fills the pane with this file's text, and the
 // texts of the files before it are put back in front, so the pane ends with all of them in the
 // dialog's order.
-void loadAfterOthers(Form1 &form, int document, const QString &path, QString &joined)
+void loadAfterOthers(RichTextBox &pane, const QString &path, QString &joined)
 {
-    RichTextBox *pane = form.fullTextPane(document);
-    pane->setText(QString());
+    pane.setText(QString());
     try {
-        loadIntoDocument(form, document, path);
+        RTB::LoadRTB(pane, path);
     } catch (...) {
-        pane->setText(joined);
+        pane.setText(joined);
         throw;
     }
-    joined += pane->Text();
-    pane->setText(joined);
+    joined += pane.Text();
+    pane.setText(joined);
 }
 
 void loadHtml(Form1 &form, int document, const QString &procedurePath)
@@ -68,7 +59,7 @@ void loadHtml(Form1 &form, int document, const QString &procedurePath)
     if (trap.test(118, [&] { return chosen.size() - 1 == 0; })) {
         trap.step(120, [&] { path = chosen.at(0); });
         trap.step(122, [&] { HTML::PageToTextFile(*form.WebBrowser1, path); });
-        trap.step(124, [&] { loadIntoDocument(form, document, path); });
+        trap.step(124, [&] { RTB::LoadRTB(*pane, path); });
     } else if (trap.test(126, [&] { return chosen.size() - 1 >= 1; })) {
         qsizetype first = 0;
         qsizetype last = -1;
@@ -82,7 +73,7 @@ void loadHtml(Form1 &form, int document, const QString &procedurePath)
             trap.step(136, [&] { path = chosen.at(0) + QLatin1Char('/') + chosen.at(i); });
             trap.step(138, [&] { path = QDir::cleanPath(path); });
             trap.step(140, [&] { HTML::PageToTextFile(*form.WebBrowser1, path); });
-            trap.step(142, [&] { loadAfterOthers(form, document, path, joined); });
+            trap.step(142, [&] { loadAfterOthers(*pane, path, joined); });
         }
         trap.step(146, [&] { form.setMousePointer(Form1::Pointer::Default); });
     }

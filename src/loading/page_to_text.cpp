@@ -20,10 +20,10 @@ namespace {
 // The run time's error number for a file that cannot be created or written.
 constexpr int kPathFileAccessError = 75;
 
-Failure fileFailure(const QString &path, int error)
+Failure fileFailure(const QString &path, const QString &reason)
 {
     return Failure(QStringLiteral("Cannot write the page text file %1: %2")
-                       .arg(QDir::toNativeSeparators(path), qt_error_string(error)),
+                       .arg(QDir::toNativeSeparators(path), reason),
                    kPathFileAccessError);
 }
 
@@ -45,20 +45,18 @@ void WritePageTextFile(const QString &path, const QString &text)
     const int descriptor
         = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0)
-        throw fileFailure(path, errno);
+        throw fileFailure(path, qt_error_string(errno));
     QFile file;
     if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         const int error = errno;
         ::close(descriptor);
-        throw fileFailure(path, error);
+        throw fileFailure(path, qt_error_string(error));
     }
     const QByteArray bytes = text.toUtf8() + QByteArrayLiteral("\r\n");
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.close();
-        throw Failure(QStringLiteral("Cannot write the page text file %1: %2")
-                          .arg(QDir::toNativeSeparators(path), reason),
-                      kPathFileAccessError);
+        throw fileFailure(path, reason);
     }
     file.close();
 }

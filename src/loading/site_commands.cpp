@@ -27,12 +27,7 @@ void loadSite(Form1 &form, int document, const QString &procedurePath)
     if (trap.test(102, [&] { return address.isEmpty(); }))
         return;
     trap.step(104, [&] { path = HTML::PageToTextFile(*form.WebBrowser1, address); });
-    trap.step(106, [&] {
-        if (document == 1)
-            RTB::LoadRTB1(form, path);
-        else
-            RTB::LoadRTB2(form, path);
-    });
+    trap.step(106, [&] { RTB::LoadRTB(*form.fullTextPane(document), path); });
 }
 
 } // namespace
