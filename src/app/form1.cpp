@@ -112,8 +112,10 @@ Form1::Form1(QWidget *parent)
 
 void Form1::nameForAssistiveTechnology()
 {
-    // What a screen reader speaks for each control: what it is for, not only its caption.
-    const QList<std::tuple<QWidget *, const char *, const char *>> names = {
+    // What a screen reader says of each control: what it is for. Buttons, options and the document
+    // frames are named by their captions (no name here); the panes have none, and the options
+    // frame's is longer than a listener needs.
+    const QList<std::tuple<QWidget *, const char *, const char *>> controls = {
         {RichTextBox1, "Document 1, full text",
          "The whole text of document 1; lines missing from document 2 are red"},
         {RichTextBox2, "Document 2, full text",
@@ -122,28 +124,27 @@ void Form1::nameForAssistiveTechnology()
          "The lines of document 1 that have no equal line in document 2"},
         {RichTextBox4, "Document 2, lines missing from document 1",
          "The lines of document 2 that have no equal line in document 1"},
-        {PushButton3, "Load HTML #1", "Choose HTML files on disk for document 1"},
-        {PushButton4, "Load HTML #2", "Choose HTML files on disk for document 2"},
-        {PushButton6, "Load Site #1", "Type a web address for document 1"},
-        {PushButton7, "Load Site #2", "Type a web address for document 2"},
-        {PushButton10, "Help", "Tells where to send questions"},
-        {PushButton11, "Load Sample/Example HTML",
-         "Loads the two sample pages into both documents"},
-        {PushButton1, "Find Differences",
+        {PushButton3, nullptr, "Choose HTML files on disk for document 1"},
+        {PushButton4, nullptr, "Choose HTML files on disk for document 2"},
+        {PushButton6, nullptr, "Type a web address for document 1"},
+        {PushButton7, nullptr, "Type a web address for document 2"},
+        {PushButton10, nullptr, "Tells where to send questions"},
+        {PushButton11, nullptr, "Loads the two sample pages into both documents"},
+        {PushButton1, nullptr,
          "Marks and lists the lines of each document that are missing from the other"},
-        {Option1, "Display All Lines - Highlight Differences",
-         "Show both full texts with the differing lines in red"},
-        {Option2, "Display Just Lines with Differences", "Show only the lists of differing lines"},
-        {PushButton2, "Save Results #1", "Save what document 1's pane shows to a text file"},
-        {PushButton5, "Save Results #2", "Save what document 2's pane shows to a text file"},
-        {PushButton8, "Copy Result #1 To Clipboard", "Copy what document 1's pane shows"},
-        {PushButton9, "Copy Result #2 To Clipboard", "Copy what document 2's pane shows"},
-        {Frame1, "HTML File #1", "Document 1"},
+        {Option1, nullptr, "Show both full texts with the differing lines in red"},
+        {Option2, nullptr, "Show only the lists of differing lines"},
+        {PushButton2, nullptr, "Save what document 1's pane shows to a text file"},
+        {PushButton5, nullptr, "Save what document 2's pane shows to a text file"},
+        {PushButton8, nullptr, "Copy what document 1's pane shows"},
+        {PushButton9, nullptr, "Copy what document 2's pane shows"},
+        {Frame1, nullptr, "Document 1"},
         {Frame2, "Display Options", "Choose between full texts and lists of differing lines"},
-        {Frame3, "HTML File #2", "Document 2"},
+        {Frame3, nullptr, "Document 2"},
     };
-    for (const auto &[widget, name, description] : names) {
-        widget->setAccessibleName(QString::fromUtf8(name));
+    for (const auto &[widget, name, description] : controls) {
+        if (name)
+            widget->setAccessibleName(QString::fromUtf8(name));
         widget->setAccessibleDescription(QString::fromUtf8(description));
     }
 }
