@@ -42,8 +42,8 @@ void ApplySkin(Form1 &form)
             takeButtonFace(control);
     }
     form.SkinFramework1.LoadSkin(skinFile, QString());
-    // The original skin engine took a few option switches here (drawing of the title bar and of
-    // the frames' borders); a style sheet decides all of that itself.
+    // A style sheet decides how the title bar and the frames' borders are drawn itself, so there
+    // are no further skin options to switch on between loading and applying.
     form.SkinFramework1.ApplyWindow(&form);
 }
 
