@@ -59,13 +59,6 @@ QString RichTextBox::Text() const { return fromDocumentText(document()->toRawTex
 
 int RichTextBox::textLength() const { return document()->characterCount() - 1; }
 
-void RichTextBox::resetInsertFormat()
-{
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    setCurrentCharFormat(QTextCharFormat());
-}
-
 void RichTextBox::setText(const QString &text)
 {
     const int oldLength = textLength();

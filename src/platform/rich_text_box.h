@@ -80,7 +80,6 @@ public:
 
 private:
     void applyTwipsGeometry();
-    void resetInsertFormat();
 
     QRect m_twips;
 };

@@ -59,12 +59,11 @@ void SkinFramework::LoadSkin(const QString &skinFile, const QString &iniFileName
     if (!parses(styleSheet))
         throw Failure(QStringLiteral("The skin file %1 is not a valid style sheet").arg(skinFile));
     m_styleSheet = styleSheet;
-    m_loaded = true;
 }
 
 void SkinFramework::ApplyWindow(QWidget *window)
 {
-    if (!m_loaded)
+    if (!isLoaded())
         throw Failure(QStringLiteral("No skin has been loaded"));
     if (!window)
         throw Failure(QStringLiteral("No window to apply the skin to"));

@@ -17,10 +17,9 @@ public:
     // has been loaded.
     void ApplyWindow(QWidget *window);
 
-    bool isLoaded() const { return m_loaded; }
-    const QString &styleSheet() const { return m_styleSheet; }
+    bool isLoaded() const { return !m_styleSheet.isEmpty(); }
 
 private:
+    // Empty until a skin has been loaded: an empty skin file is refused.
     QString m_styleSheet;
-    bool m_loaded = false;
 };
