@@ -6,6 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Main {
 
 namespace {
@@ -49,12 +55,21 @@ void DeleteFileQuietly(const QString &path)
 
 void ForceDeleteFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    // Nothing here follows a symbolic link: a link planted in the file's place is removed itself,
+    // and its target keeps its permissions.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info
+    {
+    };
+    if (path.isEmpty() || ::fstatat(AT_FDCWD, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         throw Failure(QStringLiteral("File not found: %1").arg(path), 53);
-    file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-    if (!file.remove())
-        throw Failure(QStringLiteral("Cannot delete %1: %2").arg(path, file.errorString()), 70);
+    // A link has no permissions of its own to change. The call refuses a link that appears in the
+    // file's place meanwhile, and the deletion below goes on regardless.
+    if (!S_ISLNK(info.st_mode))
+        ::fchmodat(AT_FDCWD, name.constData(), (info.st_mode & 07777) | S_IWUSR,
+                   AT_SYMLINK_NOFOLLOW);
+    if (::unlink(name.constData()) != 0)
+        throw Failure(QStringLiteral("Cannot delete %1: %2").arg(path, qt_error_string(errno)), 70);
 }
 
 QString NormaliseBackslashes(const QString &path)

@@ -2,9 +2,13 @@
 #include "support/file_utils.h"
 #include "testkit/test_files.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class tst_FileUtils : public QObject
 {
@@ -16,6 +20,8 @@ private slots:
     void fileExists();
     void deleteFileQuietly();
     void forceDeleteFileFailsForAMissingFile();
+    void forcedDeletionNeverFollowsALink_data();
+    void forcedDeletionNeverFollowsALink();
 
 private:
     QTemporaryDir m_dir;
@@ -98,6 +104,48 @@ void tst_FileUtils::forceDeleteFileFailsForAMissingFile()
     QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
     Main::ForceDeleteFile(readOnly);
     QVERIFY(!QFile::exists(readOnly));
+}
+
+void tst_FileUtils::forcedDeletionNeverFollowsALink_data()
+{
+    // What a link planted in the file's place points at; that target must come out untouched.
+    QTest::addColumn<QString>("target");
+    QTest::newRow("read-only file") << QStringLiteral("file");
+    QTest::newRow("read-only folder") << QStringLiteral("folder");
+    QTest::newRow("nothing") << QStringLiteral("nothing");
+}
+
+void tst_FileUtils::forcedDeletionNeverFollowsALink()
+{
+    QFETCH(QString, target);
+    QTemporaryDir elsewhere;
+    const QString targetPath = elsewhere.filePath(QStringLiteral("target"));
+    if (target == QLatin1String("file"))
+        TestFiles::write(targetPath, "keep me");
+    else if (target == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(targetPath));
+    const mode_t readOnly = target == QLatin1String("folder") ? 0555 : 0444;
+    if (target != QLatin1String("nothing"))
+        QVERIFY(::chmod(QFile::encodeName(targetPath).constData(), readOnly) == 0);
+    const QString link = m_dir.filePath(QStringLiteral("planted-link"));
+
+    for (const auto &deletion : {&Main::ForceDeleteFile, &Main::DeleteFileQuietly}) {
+        QVERIFY(QFile::link(targetPath, link));
+        deletion(link);
+        QVERIFY(!QFileInfo(link).isSymLink());
+        if (target == QLatin1String("nothing")) {
+            QVERIFY(!QFileInfo::exists(targetPath));
+            continue;
+        }
+        struct stat info
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(targetPath).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, readOnly);
+        if (target == QLatin1String("file"))
+            QCOMPARE(TestFiles::read(targetPath), QByteArray("keep me"));
+    }
+    ::chmod(QFile::encodeName(targetPath).constData(), 0755);
 }
 
 QTEST_MAIN(tst_FileUtils)
