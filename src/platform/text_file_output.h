@@ -8,8 +8,12 @@ namespace TextFileOutput {
 // Replaces the whole file with the text followed by a carriage return and line feed, as one print
 // writes it. The text is written as UTF-8 without a byte-order mark: there is no 8-bit code page
 // that holds every character a page can show, and a lost character would be lost data.
-// The new content is written beside the file and renamed over it only when complete, so a write
-// that fails part way leaves the old file whole. Throws Failure with the system's description.
+// A missing file, or a regular file of this account with no other name, is written beside itself
+// and renamed over the old one only when complete, so a write that fails part way leaves the old
+// file whole. Anything else (a device, a FIFO, a file with several names or of another account)
+// is written through in place, keeping its owner, mode and names; the old content of a regular
+// file is checked for room first and put back when the write fails. A symbolic link is followed
+// and stays a link. Throws Failure with the system's description.
 void PrintWholeFile(const QString &path, const QString &text);
 
 } // namespace TextFileOutput
