@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace {
@@ -18,6 +19,9 @@ public:
     {
         QMessageBox box(dialogParent());
         box.setWindowTitle(request.title);
+        // The text is shown as it is: a report may quote an address or a page's text, which is
+        // never to be read as markup.
+        box.setTextFormat(Qt::PlainText);
         box.setText(request.text);
         box.setIcon(request.exclamation() ? QMessageBox::Warning : QMessageBox::NoIcon);
         if (request.yesNo()) {
@@ -43,10 +47,18 @@ public:
 
     QString input(const InputRequest &request) override
     {
-        bool ok = false;
-        const QString text = QInputDialog::getText(dialogParent(), request.title, request.prompt,
-                                                   QLineEdit::Normal, request.defaultText, &ok);
-        return ok ? text : QString();
+        QInputDialog dialog(dialogParent());
+        dialog.setWindowTitle(request.title);
+        dialog.setLabelText(request.prompt);
+        // As in the message box, the prompt is plain text.
+        if (auto *label = dialog.findChild<QLabel *>())
+            label->setTextFormat(Qt::PlainText);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setTextEchoMode(QLineEdit::Normal);
+        dialog.setTextValue(request.defaultText);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        return dialog.textValue();
     }
 
     QStringList chooseFiles(const FileDialogRequest &request) override

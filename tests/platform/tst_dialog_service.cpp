@@ -1,0 +1,182 @@
+#include "platform/dialog_service.h"
+#include "support/error_report.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+// Works the program's real Qt dialogs as a user would: every few milliseconds it looks at the
+// modal dialog that is open and lets the next expected step act on it. A dialog that no step
+// expects is noted and closed, so a fault never leaves the test waiting on a modal dialog.
+class DialogDriver
+{
+public:
+    using Act = std::function<void(QWidget *)>;
+
+    DialogDriver()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start(10);
+    }
+
+    // The next dialog is expected to be of the class; the act must not block (it schedules
+    // whatever closes the dialog).
+    void expect(const char *className, Act act) { m_steps.push_back({className, std::move(act)}); }
+
+    bool allStepsTaken() const { return m_steps.empty(); }
+    QStringList unexpected;
+
+private:
+    struct Step
+    {
+        const char *className;
+        Act act;
+    };
+
+    void tick()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        // The dialog acted on last may take a moment to close or to open the next one.
+        if (modal == m_last && ++m_waited < 100)
+            return;
+        m_waited = 0;
+        m_last = modal;
+        if (m_steps.empty() || !modal->inherits(m_steps.front().className)) {
+            unexpected << QString::fromLatin1(modal->metaObject()->className());
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+            return;
+        }
+        const Step step = std::move(m_steps.front());
+        m_steps.pop_front();
+        step.act(modal);
+    }
+
+    QTimer m_timer;
+    std::deque<Step> m_steps;
+    QPointer<QWidget> m_last;
+    int m_waited = 0;
+};
+
+// What a screen reader reads of a label: the text it shows.
+QString shownText(QLabel *label)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+struct ShownMessage
+{
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QString read;
+};
+
+// A step that reads a message box and presses its first button.
+DialogDriver::Act readMessageAndClose(ShownMessage &shown)
+{
+    return [&shown](QWidget *widget) {
+        auto *box = static_cast<QMessageBox *>(widget);
+        shown.text = box->text();
+        shown.format = box->textFormat();
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            shown.read = shownText(label);
+        QAbstractButton *button = box->buttons().value(0);
+        QTimer::singleShot(0, button, &QAbstractButton::click);
+    };
+}
+
+} // namespace
+
+class tst_DialogService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { SetDialogs(nullptr); }
+    void messageShowsItsTextAsItIs_data();
+    void messageShowsItsTextAsItIs();
+    void inputPromptShowsItsTextAsItIs();
+};
+
+void tst_DialogService::messageShowsItsTextAsItIs_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("report");
+
+    QTest::newRow("report quoting an address with a tag")
+        << QStringLiteral("Cannot open \"http://[::1<b>\": it is neither a web address") << true;
+    QTest::newRow("report of a text that looks like a whole page")
+        << QStringLiteral("<html><body><h1>big</h1><p>a\r\nb</p></body></html>") << true;
+    QTest::newRow("message with a tag and line ends")
+        << QStringLiteral("<i>first</i> line\r\nsecond <br> line\r\rthird") << false;
+}
+
+void tst_DialogService::messageShowsItsTextAsItIs()
+{
+    QFETCH(QString, description);
+    QFETCH(bool, report);
+
+    const QString expected = report
+        ? ComposeErrorReport(QStringLiteral("Form1.PushButton6_Click"), 104, description)
+        : description;
+    DialogDriver driver;
+    ShownMessage shown;
+    driver.expect("QMessageBox", readMessageAndClose(shown));
+    if (report)
+        ShowErrorReport(QStringLiteral("Form1.PushButton6_Click"), 104, description);
+    else
+        QCOMPARE(MsgBox(description), MsgBoxResult::Ok);
+
+    QVERIFY(driver.allStepsTaken());
+    QCOMPARE(driver.unexpected, QStringList());
+    QCOMPARE(shown.text, expected);
+    QCOMPARE(shown.format, Qt::PlainText);
+    // Every character, the markup and the line ends included, reaches the reader.
+    QCOMPARE(shown.read, expected);
+}
+
+void tst_DialogService::inputPromptShowsItsTextAsItIs()
+{
+    const QString prompt = QStringLiteral("Enter <b>URL</b> to .htm file:\r\n<i>second line</i>");
+    DialogDriver driver;
+    QString read;
+    Qt::TextFormat format = Qt::AutoText;
+    QString offered;
+    driver.expect("QInputDialog", [&](QWidget *widget) {
+        auto *dialog = static_cast<QInputDialog *>(widget);
+        if (auto *label = dialog->findChild<QLabel *>()) {
+            read = shownText(label);
+            format = label->textFormat();
+        }
+        offered = dialog->textValue();
+        dialog->setTextValue(QStringLiteral("http://typed.example/"));
+        QTimer::singleShot(0, dialog, &QDialog::accept);
+    });
+    const QString answer
+        = InputBox(prompt, QStringLiteral("Title"), QStringLiteral("http://offered.example/"));
+
+    QVERIFY(driver.allStepsTaken());
+    QCOMPARE(driver.unexpected, QStringList());
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(read, prompt);
+    QCOMPARE(offered, QStringLiteral("http://offered.example/"));
+    QCOMPARE(answer, QStringLiteral("http://typed.example/"));
+}
+
+QTEST_MAIN(tst_DialogService)
+#include "tst_dialog_service.moc"
