@@ -6,11 +6,60 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+
+#include <climits>
+
+#include <unistd.h>
 
 namespace {
 
 QWidget *dialogParent() { return QApplication::activeWindow(); }
+
+// What a file name to be made in its folder lacks, or "" when the file system takes it: the
+// length limit is in bytes of the encoded name and differs between file systems.
+QString nameTooLongMessage(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    const qsizetype length = QFile::encodeName(info.fileName()).size();
+    long limit = ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    if (length <= limit)
+        return {};
+    return QStringLiteral("The file name is too long: this folder takes names of at most %1 "
+                          "bytes, and this one has %2. Please choose a shorter name.")
+        .arg(limit)
+        .arg(length);
+}
+
+// The file dialog. Qt's own dialog keeps a save name that is too long for its folder without a
+// word; this one says why and stays open for a shorter name.
+class FileDialog final : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        // Only the dialog's own widgets can stay open; a dialog of the desktop has closed already
+        // and is asked again by the caller.
+        if (acceptMode() == QFileDialog::AcceptSave && ownWidgets()) {
+            const QString tooLong = nameTooLongMessage(selectedFiles().value(0));
+            if (!tooLong.isEmpty()) {
+                MsgBox(tooLong, MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool ownWidgets() const { return findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); }
+};
 
 class QtDialogService final : public DialogService
 {
@@ -63,7 +112,7 @@ public:
 
     QStringList chooseFiles(const FileDialogRequest &request) override
     {
-        QFileDialog dialog(dialogParent(), request.title, request.startPath);
+        FileDialog dialog(dialogParent(), request.title, request.startPath);
         dialog.setNameFilters(request.nameFilters);
         // The program asks its own overwrite question.
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -78,9 +127,17 @@ public:
         const QFileInfo start(request.startPath);
         if (!request.startPath.isEmpty() && !start.isDir())
             dialog.selectFile(request.startPath);
-        if (dialog.exec() != QDialog::Accepted)
-            return {};
-        return dialog.selectedFiles();
+        for (;;) {
+            if (dialog.exec() != QDialog::Accepted)
+                return {};
+            const QStringList chosen = dialog.selectedFiles();
+            const QString tooLong = request.kind == FileDialogRequest::Kind::Save
+                ? nameTooLongMessage(chosen.value(0))
+                : QString();
+            if (tooLong.isEmpty())
+                return chosen;
+            MsgBox(tooLong, MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation);
+        }
     }
 };
 

@@ -4,11 +4,13 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -111,6 +113,7 @@ private slots:
     void messageShowsItsTextAsItIs_data();
     void messageShowsItsTextAsItIs();
     void inputPromptShowsItsTextAsItIs();
+    void saveNameTooLongIsToldAndTheDialogStaysOpen();
 };
 
 void tst_DialogService::messageShowsItsTextAsItIs_data()
@@ -176,6 +179,49 @@ void tst_DialogService::inputPromptShowsItsTextAsItIs()
     QCOMPARE(read, prompt);
     QCOMPARE(offered, QStringLiteral("http://offered.example/"));
     QCOMPARE(answer, QStringLiteral("http://typed.example/"));
+}
+
+void tst_DialogService::saveNameTooLongIsToldAndTheDialogStaysOpen()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString longName = QString(300, QLatin1Char('n')) + QStringLiteral(".txt");
+    // Two-byte letters: short enough in characters, too long in the bytes the file system counts.
+    const QString longInBytes = QString(200, QChar(0x3b1)) + QStringLiteral(".txt");
+
+    DialogDriver driver;
+    ShownMessage first;
+    ShownMessage second;
+    auto typeName = [](const QString &name) {
+        return [name](QWidget *widget) {
+            auto *dialog = static_cast<QFileDialog *>(widget);
+            dialog->selectFile(name);
+            QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog *>(dialog)->accept(); });
+        };
+    };
+    driver.expect("QFileDialog", typeName(longName));
+    driver.expect("QMessageBox", readMessageAndClose(first));
+    driver.expect("QFileDialog", typeName(longInBytes));
+    driver.expect("QMessageBox", readMessageAndClose(second));
+    driver.expect("QFileDialog", typeName(QStringLiteral("short.txt")));
+
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.title = QStringLiteral("Save");
+    request.nameFilters = QStringList {QStringLiteral("All Files (*)")};
+    request.startPath = folder.path();
+    const QStringList chosen = Dialogs().chooseFiles(request);
+
+    QCOMPARE(driver.unexpected, QStringList());
+    QVERIFY(driver.allStepsTaken());
+    for (const ShownMessage *told : {&first, &second}) {
+        QVERIFY2(told->text.startsWith(QStringLiteral("The file name is too long")),
+                 qPrintable(told->text));
+        QCOMPARE(told->format, Qt::PlainText);
+    }
+    QVERIFY2(first.text.contains(QStringLiteral("this one has 304")), qPrintable(first.text));
+    QVERIFY2(second.text.contains(QStringLiteral("this one has 404")), qPrintable(second.text));
+    QCOMPARE(chosen, QStringList {folder.filePath(QStringLiteral("short.txt"))});
 }
 
 QTEST_MAIN(tst_DialogService)
