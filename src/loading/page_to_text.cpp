@@ -1,5 +1,6 @@
 #include "loading/page_to_text.h"
 
+#include "loading/page_text_folder.h"
 #include "platform/failure.h"
 #include "platform/runtime.h"
 #include "platform/web_browser.h"
@@ -33,9 +34,9 @@ QString PageTextFilePath()
 {
     QString folder = Runtime::Environ(QStringLiteral("TEMP"));
     // Without TEMP the file would land at the root of the file system, where a user may not
-    // write.
+    // write, and a fixed name in a shared folder would be taken by the first account to use it.
     if (folder.isEmpty())
-        folder = QDir::tempPath();
+        folder = PrivatePageTextFolder();
     return QDir::cleanPath(folder + QStringLiteral("/temp.txt"));
 }
 
@@ -70,7 +71,13 @@ QString PageToTextFile(WebBrowser &browser, QString &address)
     const QString path = PageTextFilePath();
     address = path;
     Main::DeleteFileQuietly(path);
-    WritePageTextFile(path, text);
+    try {
+        WritePageTextFile(path, text);
+    } catch (const Failure &) {
+        // Whatever stands at the path was not written by this load: it is not handed on.
+        address.clear();
+        throw;
+    }
     return path;
 }
 

@@ -7,14 +7,15 @@ class WebBrowser;
 // Module HTML: a page as the text a reader sees.
 namespace HTML {
 
-// The page text file: "temp.txt" in the folder named by TEMP, or in the system's temporary
-// folder when TEMP is unset.
+// The page text file: "temp.txt" in the folder named by TEMP, or, when TEMP is unset, in a folder
+// of this account alone (PrivatePageTextFolder). Throws Failure when that folder is refused.
 QString PageTextFilePath();
 
 // Opens the address (a file path or a web address) in the browser, waits for the page, and
 // writes the text of its body to the page text file, whose path it returns. The caller's
-// variable is overwritten with that path before the file is written, so a caller whose later
-// step fails knows which file it holds. Throws Failure; the caller reports it.
+// variable is overwritten with that path before the file is written; when the write fails it is
+// emptied, so that no caller loads a file this load did not write. Throws Failure; the caller
+// reports it.
 QString PageToTextFile(WebBrowser &browser, QString &address);
 
 // Writes the text and one CR LF to a new file at the path, as UTF-8 without a byte-order mark.

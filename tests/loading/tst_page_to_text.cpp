@@ -13,6 +13,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class tst_PageToText : public QObject
 {
@@ -31,7 +32,7 @@ private slots:
     void linkInPlaceOfTheFileIsRemovedNotFollowed();
     void newFileIsNeverOpenedThroughWhatIsThere_data();
     void newFileIsNeverOpenedThroughWhatIsThere();
-    void writeFailureComesAfterThePathIsHanded();
+    void writeFailureHandsOnNoPath();
     void failureBeforeTheTextKeepsTheAddress_data();
     void failureBeforeTheTextKeepsTheAddress();
     void fileOfferedAsDownloadGivesEmptyText();
@@ -132,7 +133,10 @@ void tst_PageToText::withoutTempTheSystemTemporaryFolder()
 {
     QTemporaryDir systemTemp;
     const QByteArray savedTmpDir = qgetenv("TMPDIR");
+    const bool runtimeWasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     qunsetenv("TEMP");
+    qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", QFile::encodeName(systemTemp.path()));
     QString address = pagePath(QStringLiteral("plain.htm"), "<html><body>plain</body></html>");
     QString returned;
@@ -140,8 +144,13 @@ void tst_PageToText::withoutTempTheSystemTemporaryFolder()
         returned = HTML::PageToTextFile(*m_browser, address);
     } catch (...) { }
     qputenv("TMPDIR", savedTmpDir);
+    if (runtimeWasSet)
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
     qputenv("TEMP", QFile::encodeName(m_temp.path()));
-    QCOMPARE(QFileInfo(returned).absolutePath(), QFileInfo(systemTemp.path()).absoluteFilePath());
+    // A folder of this account's own in the system's temporary folder, never a name shared there.
+    QCOMPARE(QFileInfo(returned).absolutePath(),
+             QFileInfo(systemTemp.path()).absoluteFilePath()
+                 + QStringLiteral("/vantorel-%1").arg(::geteuid()));
     QCOMPARE(QFileInfo(returned).fileName(), QStringLiteral("temp.txt"));
     QCOMPARE(TestFiles::read(returned), QByteArray("plain\r\n"));
 }
@@ -192,9 +201,10 @@ void tst_PageToText::newFileIsNeverOpenedThroughWhatIsThere()
         QCOMPARE(TestFiles::read(path), QByteArray("other"));
 }
 
-void tst_PageToText::writeFailureComesAfterThePathIsHanded()
+void tst_PageToText::writeFailureHandsOnNoPath()
 {
-    // A folder in the file's place cannot be deleted by the quiet deletion.
+    // A folder in the file's place cannot be deleted by the quiet deletion, so the file cannot be
+    // written; whatever stands there was not written by this load and must not be loaded.
     QFile::remove(textFilePath());
     QVERIFY(QDir().mkpath(textFilePath() + QStringLiteral("/inside")));
     QString address = pagePath(QStringLiteral("plain.htm"), "<html><body>plain</body></html>");
@@ -206,7 +216,7 @@ void tst_PageToText::writeFailureComesAfterThePathIsHanded()
     }
     QVERIFY(QDir(textFilePath()).removeRecursively());
     QVERIFY2(description.contains(textFilePath()), qPrintable(description));
-    QCOMPARE(address, textFilePath());
+    QCOMPARE(address, QString());
 }
 
 void tst_PageToText::failureBeforeTheTextKeepsTheAddress_data()
