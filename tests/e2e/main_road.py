@@ -4,7 +4,9 @@
 Starts the program under the caller's X server and session bus, dismisses the connectivity warning,
 presses "Load Sample/Example HTML", "Find Differences" and "Display Just Lines with Differences"
 through the accessibility bus, then checks the window's size and caption, the lists of differing
-lines, the red runs of the full texts, and saves a screenshot.
+lines, the red runs of the full texts, and saves a screenshot. Last it types an address with markup
+into "Load Site #1" and reads the input box's prompt, the error report that quotes the address (as
+plain text, its line ends kept) and the "File not found" box.
 
 Usage: main_road.py <vantorel executable> <artifact folder>
 Run it under xvfb-run and dbus-run-session (see run_main_road.sh).
@@ -147,6 +149,57 @@ def close_window(title):
     screen.flush()
 
 
+def find_label(root, starts_with):
+    for node in descendants(root):
+        try:
+            if node.getRole() == pyatspi.ROLE_LABEL and node.name.startswith(starts_with):
+                return node
+        except Exception:
+            continue
+    return None
+
+
+def press_ok(box):
+    press(wait_for("the OK button", lambda: find(box, pyatspi.ROLE_PUSH_BUTTON, "OK")))
+
+
+def load_site_with_bad_address(app, load_site, artifacts):
+    """Real message and input boxes show their text as it is, markup and line ends included."""
+    press(load_site)
+    prompt = wait_for("the input box's prompt",
+                      lambda: find(app, pyatspi.ROLE_LABEL, "Enter URL to .htm file:"))
+    box = prompt.parent
+    field = wait_for("the address field", lambda: find(box, pyatspi.ROLE_TEXT))
+    typed = "http://[::1<b>bold</b>"
+    field.queryEditableText().setTextContents(typed)
+    wait_for("the typed address", lambda: text_of(field) == typed)
+    print("input box prompt: " + prompt.name, flush=True)
+    press_ok(box)
+
+    quoted = 'Cannot open "%s"' % typed
+    report = wait_for("the error report", lambda: find_label(app, "Cannot open"))
+    shown = report.name
+    print("error report: " + repr(shown), flush=True)
+    if not shown.startswith(quoted):
+        fail("the report does not quote the address as typed: %r" % shown)
+    # The report's own line ends: CR LF after the description, two CRs before the request.
+    if "\r\n" not in shown:
+        fail("the report's line ends are not kept: %r" % shown)
+    description, rest = shown.split("\r\n", 1)
+    want = ("in Brindlewick2021/08/31.Form1.PushButton6_Click at line 104\r\r"
+            "Please email screenshot of this message to ")
+    if "\r" in description or "\n" in description or not rest.startswith(want):
+        fail("the report's line ends are not kept: %r" % shown)
+    screenshot_window("Application Error", os.path.join(artifacts, "error-report.png"))
+    press_ok(report.parent)
+
+    not_found = wait_for("the box \"File not found\"",
+                         lambda: find(app, pyatspi.ROLE_LABEL, "File not found"))
+    print("message: File not found", flush=True)
+    press_ok(not_found.parent)
+    wait_for("the box to close", lambda: not find(app, pyatspi.ROLE_LABEL, "File not found"))
+
+
 def main():
     if len(sys.argv) != 3:
         fail("usage: main_road.py <vantorel> <artifact folder>")
@@ -240,6 +293,8 @@ def run(process, artifacts):
              and not full1.getState().contains(pyatspi.STATE_SHOWING))
 
     screenshot_window("Vantorel", os.path.join(artifacts, "differing-lines.png"))
+
+    load_site_with_bad_address(app, button("Load Site #1"), artifacts)
 
     # Closing the window ends the program at once, nothing asked.
     close_window("Vantorel")
