@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -87,6 +89,7 @@ private slots:
     void writesThroughWhatIsThere();
     void fifoWithoutReaderIsRefused();
     void failedInPlaceWriteKeepsTheOldContent();
+    void inPlaceWriteWithoutRoomTouchesNothing();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -239,6 +242,49 @@ void tst_TextFileOutput::failedInPlaceWriteKeepsTheOldContent()
     QCOMPARE(TestFiles::read(second), old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList({QStringLiteral("result.txt"), QStringLiteral("second name.txt")}));
+}
+
+void tst_TextFileOutput::inPlaceWriteWithoutRoomTouchesNothing()
+{
+    // A full disk of its own: a small memory file system, which only the superuser may mount.
+    const QString disk = path(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    const QByteArray mountPoint = QFile::encodeName(disk);
+    if (::mount("vantorel-test", mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                "size=64k,mode=0700")
+        != 0)
+        QSKIP("No file system can be mounted here (needs the superuser)");
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+
+    // A file with a second name is written in place.
+    const QString target = disk + QStringLiteral("/result.txt");
+    const QByteArray old(1040, 'o');
+    TestFiles::write(target, old);
+    QVERIFY(::link(QFile::encodeName(target).constData(),
+                   QFile::encodeName(disk + QStringLiteral("/second name.txt")).constData())
+            == 0);
+    QFile filler(disk + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) { }
+    filler.close();
+    const struct stat before = statOf(target);
+
+    QString description;
+    try {
+        TextFileOutput::PrintWholeFile(target, QString(9000, QLatin1Char('n')));
+    } catch (const Failure &failure) {
+        description = failure.description();
+    }
+
+    QCOMPARE(description,
+             QStringLiteral("Cannot write %1: %2").arg(target, qt_error_string(ENOSPC)));
+    QCOMPARE(TestFiles::read(target), old);
+    // Not a byte was written: the file was not even put back.
+    const struct stat after = statOf(target);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(after.st_nlink, nlink_t(2));
 }
 
 QTEST_MAIN(tst_TextFileOutput)
