@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <tuple>
 
 namespace ClosestLine {
 
@@ -15,14 +16,18 @@ class Pattern
 public:
     Pattern()
         : m_slot(std::make_unique<int[]>(0x10000))
+        , m_word(std::make_unique<std::uint64_t[]>(0x10000))
     {
         std::fill_n(m_slot.get(), 0x10000, -1);
+        std::fill_n(m_word.get(), 0x10000, 0);
     }
 
     void assign(QStringView pattern)
     {
-        for (const char16_t c : m_used)
+        for (const char16_t c : m_used) {
             m_slot[c] = -1;
+            m_word[c] = 0;
+        }
         m_used.clear();
         m_length = int(pattern.size());
         m_blocks = (m_length + 63) / 64;
@@ -37,6 +42,8 @@ public:
             }
             m_masks[std::size_t(slot) * std::size_t(m_blocks) + std::size_t(i / 64)]
                 |= std::uint64_t(1) << (i % 64);
+            if (m_blocks == 1)
+                m_word[c] |= std::uint64_t(1) << i;
         }
     }
 
@@ -48,9 +55,12 @@ public:
         const int slot = m_slot[c];
         return slot < 0 ? nullptr : m_masks.data() + std::size_t(slot) * std::size_t(m_blocks);
     }
+    // The mask of a character in a pattern of one word: one look-up, nothing to test.
+    std::uint64_t word(char16_t c) const { return m_word[c]; }
 
 private:
     std::unique_ptr<int[]> m_slot;
+    std::unique_ptr<std::uint64_t[]> m_word;
     std::vector<char16_t> m_used;
     std::vector<std::uint64_t> m_masks;
     int m_length = 0;
@@ -63,8 +73,30 @@ private:
 // `bound` in the columns that are left.
 int bitParallelDistance(const Pattern &pattern, QStringView text, int bound)
 {
-    const int blocks = pattern.blocks();
     const int n = int(text.size());
+    if (pattern.blocks() == 1) {
+        // The common case, lines of up to 64 characters: the whole column in one word.
+        const std::uint64_t lastRow = std::uint64_t(1) << (pattern.length() - 1);
+        std::uint64_t pv = ~std::uint64_t(0);
+        std::uint64_t mv = 0;
+        int score = pattern.length();
+        for (int j = 0; j < n; ++j) {
+            const std::uint64_t eq = pattern.word(text[j].unicode());
+            const std::uint64_t xv = eq | mv;
+            const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
+            std::uint64_t ph = mv | ~(xh | pv);
+            std::uint64_t mh = pv & xh;
+            score += int((ph & lastRow) != 0) - int((mh & lastRow) != 0);
+            ph = (ph << 1) | 1;
+            mh <<= 1;
+            pv = mh | ~(xv | ph);
+            mv = ph & xv;
+            if (score - (n - 1 - j) > bound)
+                return bound + 1;
+        }
+        return std::min(score, bound + 1);
+    }
+    const int blocks = pattern.blocks();
     constexpr std::uint64_t kHigh = std::uint64_t(1) << 63;
     const std::uint64_t lastRow = std::uint64_t(1) << ((pattern.length() - 1) % 64);
     std::vector<std::uint64_t> plus(std::size_t(blocks), ~std::uint64_t(0));
@@ -153,7 +185,10 @@ int strippedDistance(QStringView a, QStringView b, int bound, std::int64_t &budg
     const bool reuse = whole && head == 0 && tail == 0;
     const QStringView pattern = reuse ? a : (restA.size() <= restB.size() ? restA : restB);
     const QStringView text = reuse ? b : (restA.size() <= restB.size() ? restB : restA);
-    const std::int64_t cost = (pattern.size() + 63) / 64 * text.size();
+    // Each comparison costs something, however short: a query over a huge document of short lines
+    // stays within its budget too.
+    constexpr std::int64_t kOverhead = 16;
+    const std::int64_t cost = (pattern.size() + 63) / 64 * text.size() + kOverhead;
     if (cost > budget)
         return -1;
     budget -= cost;
@@ -198,23 +233,55 @@ Index::Index(QString text)
             start = end + 1;
         }
     }
-    m_lineOf.reserve(qsizetype(m_lines.size()));
-    for (int i = 0; i < int(m_lines.size()); ++i) {
-        const QStringView text = line(i);
-        if (m_lineOf.contains(text))
-            continue;
-        m_lineOf.insert(text, i);
-        m_entries.push_back({i, summarise(text)});
-    }
-    std::stable_sort(m_entries.begin(), m_entries.end(), [this](const Entry &a, const Entry &b) {
-        return m_lines[std::size_t(a.line)].second < m_lines[std::size_t(b.line)].second;
+    // Equal lines fall together when sorted by length and hash; the first of each is kept.
+    std::vector<Entry> byHash;
+    byHash.reserve(m_lines.size());
+    for (int i = 0; i < int(m_lines.size()); ++i)
+        byHash.push_back({i, m_lines[std::size_t(i)].second, qHash(line(i), 0), {}});
+    std::sort(byHash.begin(), byHash.end(), [](const Entry &a, const Entry &b) {
+        return std::tie(a.length, a.hash, a.line) < std::tie(b.length, b.hash, b.line);
     });
+    m_entries.reserve(byHash.size());
+    std::size_t sameHash = 0; // where the kept lines of the current length and hash start
+    for (Entry &entry : byHash) {
+        if (sameHash < m_entries.size()
+            && (m_entries[sameHash].length != entry.length
+                || m_entries[sameHash].hash != entry.hash))
+            sameHash = m_entries.size();
+        const QStringView text = line(entry.line);
+        const bool seen = std::any_of(m_entries.begin() + qsizetype(sameHash), m_entries.end(),
+                                      [&](const Entry &kept) { return line(kept.line) == text; });
+        if (seen)
+            continue;
+        entry.summary = summarise(text);
+        m_entries.push_back(entry);
+    }
     for (int i = 0; i < int(m_entries.size()); ++i) {
-        const int length = m_lines[std::size_t(m_entries[std::size_t(i)].line)].second;
+        const int length = m_entries[std::size_t(i)].length;
         if (m_groups.empty() || m_groups.back().length != length)
             m_groups.push_back({length, i, i});
         m_groups.back().end = i + 1;
     }
+}
+
+bool Index::contains(QStringView text) const
+{
+    const int length = int(text.size());
+    const auto group
+        = std::lower_bound(m_groups.begin(), m_groups.end(), length,
+                           [](const LengthGroup &g, int value) { return g.length < value; });
+    if (group == m_groups.end() || group->length != length)
+        return false;
+    const std::size_t hash = qHash(text, 0);
+    const auto first = m_entries.begin() + group->first;
+    const auto end = m_entries.begin() + group->end;
+    for (auto it = std::lower_bound(
+             first, end, hash, [](const Entry &e, std::size_t value) { return e.hash < value; });
+         it != end && it->hash == hash; ++it) {
+        if (line(it->line) == text)
+            return true;
+    }
+    return false;
 }
 
 QStringView Index::line(int index) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHash>
+#include <QHashFunctions>
 #include <QString>
 #include <QStringView>
 
@@ -57,7 +57,7 @@ public:
     QStringView line(int index) const;
 
     // True when the document holds a line equal to `line`.
-    bool contains(QStringView line) const { return m_lineOf.contains(line); }
+    bool contains(QStringView line) const;
     Match closest(QStringView line, std::int64_t budget = kDefaultBudget) const;
 
     // A coarse count of a line's characters in 16 classes; the counts stop at 255.
@@ -68,6 +68,8 @@ private:
     struct Entry
     {
         int line;
+        int length;
+        std::size_t hash;
         Summary summary;
     };
     struct LengthGroup
@@ -79,8 +81,8 @@ private:
 
     QString m_text;
     std::vector<std::pair<int, int>> m_lines; // start and length of each line
-    QHash<QStringView, int> m_lineOf; // each distinct line and where it first occurs
-    std::vector<Entry> m_entries; // the distinct lines by length, then by place
+    // The distinct lines, each where it first occurs, by length and then by hash.
+    std::vector<Entry> m_entries;
     std::vector<LengthGroup> m_groups; // the runs of m_entries with one length, by length
 };
 

@@ -112,10 +112,10 @@ void ExplanationTips::finishRun()
     m_form.PushButton1->setToolTip(counts);
     m_form.PushButton1->setAccessibleDescription(m_buttonDescription + QStringLiteral(". ")
                                                  + counts);
+    // The panes' descriptions follow from the next move of their text cursors: explaining the
+    // lines where the cursors stand now would index a document at the end of every run.
     forget();
     m_valid = true;
-    for (RichTextBox *pane : m_descriptions.keys())
-        describeCursorLine(pane);
 }
 
 void ExplanationTips::forget()
