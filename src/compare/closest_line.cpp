@@ -99,8 +99,10 @@ int bitParallelDistance(const Pattern &pattern, QStringView text, int bound)
     const int blocks = pattern.blocks();
     constexpr std::uint64_t kHigh = std::uint64_t(1) << 63;
     const std::uint64_t lastRow = std::uint64_t(1) << ((pattern.length() - 1) % 64);
-    std::vector<std::uint64_t> plus(std::size_t(blocks), ~std::uint64_t(0));
-    std::vector<std::uint64_t> minus(std::size_t(blocks), 0);
+    thread_local std::vector<std::uint64_t> plus;
+    thread_local std::vector<std::uint64_t> minus;
+    plus.assign(std::size_t(blocks), ~std::uint64_t(0));
+    minus.assign(std::size_t(blocks), 0);
     int score = pattern.length();
     for (int j = 0; j < n; ++j) {
         const std::uint64_t *masks = pattern.masks(text[j].unicode());
