@@ -16,8 +16,7 @@ namespace LineExplanation {
 QString explain(QStringView line, int otherDocument, const ClosestLine::Index &other);
 
 // How `here` differs from `there`: the first differing place and the characters on each side,
-// and, where it tells more, that only the case differs or which words differ. `exact` false says
-// that the lines differ in many places.
+// and, where it tells more, that only the case differs or which words differ.
 QString describeDifference(QStringView here, QStringView there);
 
 // A character as the explanation names it: "U+00A0 NO-BREAK SPACE", or "U+00E9" for one it has
