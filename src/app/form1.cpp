@@ -1,6 +1,8 @@
 #include "app/form1.h"
 
 #include "app/program_icon.h"
+#include "compare/difference_travel.h"
+#include "compare/explanation_tips.h"
 #include "platform/rich_text_box.h"
 #include "platform/twips.h"
 #include "platform/web_browser.h"
@@ -108,6 +110,9 @@ Form1::Form1(QWidget *parent)
     nameForAssistiveTechnology();
     applyTabOrder();
     bindEvents();
+    // Help on the results, laid over the panes and "Find Differences" after their own handlers.
+    new ExplanationTips(*this);
+    new DifferenceTravel(*this);
 }
 
 void Form1::nameForAssistiveTechnology()

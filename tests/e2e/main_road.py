@@ -135,6 +135,101 @@ def screenshot_window(title, path):
     print("screenshot: " + path, flush=True)
 
 
+def move_pointer(x, y):
+    """Moves the X pointer, as a user's mouse does."""
+    from Xlib import X, display
+    from Xlib.ext import xtest
+
+    screen = display.Display()
+    xtest.fake_input(screen, X.MotionNotify, x=int(x), y=int(y))
+    screen.sync()
+
+
+def screenshot_area(left, top, width, height, path):
+    time.sleep(0.5)  # let the last repaint reach the screen
+    subprocess.run(["import", "-window", "root", "-crop",
+                    "%dx%d+%d+%d" % (width, height, left, top), path], check=True)
+    print("screenshot: " + path, flush=True)
+
+
+def activate_window(title):
+    """Gives the window the keyboard focus, as a window manager does for the window clicked: tool
+    tips show in the active window only."""
+    from Xlib import X, display
+
+    screen = display.Display()
+    x_window(screen, title).set_input_focus(X.RevertToParent, X.CurrentTime)
+    screen.sync()
+
+
+def tool_tip_window():
+    """The place and size of the tool tip on the screen, or None when none is shown."""
+    from Xlib import X, display
+
+    screen = display.Display()
+    kind = screen.intern_atom("_NET_WM_WINDOW_TYPE")
+    tip = screen.intern_atom("_NET_WM_WINDOW_TYPE_TOOLTIP")
+    for window in screen.screen().root.query_tree().children:
+        try:
+            types = window.get_full_property(kind, X.AnyPropertyType)
+            if types and tip in types.value and \
+                    window.get_attributes().map_state == X.IsViewable:
+                shape = window.get_geometry()
+                return (shape.x, shape.y, shape.width, shape.height)
+        except Exception:
+            continue
+    return None
+
+
+def hover_red_line(app, window, pane, source, other, artifacts):
+    """Runs "Find Differences" once more, now that every load has ended (a change of a pane after
+    a run withdraws its explanations), and checks the counts on the button. Then checks that a
+    screen reader gets the explanation of the first missing line as the pane's description when
+    the cursor stands on it, rests the pointer on the lines from the top until a tool tip shows,
+    and photographs the window with the tip."""
+    button = find(window, pyatspi.ROLE_PUSH_BUTTON, "Find Differences")
+    press(button)
+    counts = "Last run: %d lines of document 1 are not in document 2; " \
+        "%d lines of document 2 are not in document 1." % (len(missing(lines(source), lines(other))),
+                                                           len(missing(lines(other), lines(source))))
+    wait_for("the counts of the run on the button", lambda: counts in button.description)
+    time.sleep(1)
+
+    gone = set(missing(lines(source), lines(other)))
+    offset = 0
+    for line in lines(source):
+        if line in gone and line.strip():
+            break
+        offset += len(line) + 1
+    pane.queryText().setCaretOffset(offset)
+    wait_for("the explanation as the pane's description",
+             lambda: pane.description.startswith("Not in document 2.\n"))
+    print("description: " + pane.description.replace("\n", " | "), flush=True)
+
+    activate_window("Vantorel")
+    wait_for("the window to be active", lambda: window.getState().contains(pyatspi.STATE_ACTIVE))
+    box = pane.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    shown = None
+    for y in range(box.y + 6, box.y + box.height - 6, 6):
+        move_pointer(box.x + 40, y)
+        move_pointer(box.x + 41, y)
+        deadline = time.monotonic() + 2.0
+        while shown is None and time.monotonic() < deadline:
+            shown = tool_tip_window()
+            time.sleep(0.1)
+        if shown:
+            break
+    if shown is None:
+        fail("no tool tip over the red lines of document 1")
+    frame = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    left, top = min(frame.x, shown[0]), min(frame.y, shown[1])
+    right = max(frame.x + frame.width, shown[0] + shown[2])
+    bottom = max(frame.y + frame.height, shown[1] + shown[3])
+    screenshot_area(left, top, right - left, bottom - top,
+                    os.path.join(artifacts, "explanation-tooltip.png"))
+    move_pointer(0, 0)
+
+
 def close_window(title):
     """Asks the window to close, as a window manager's close button does."""
     from Xlib import X, display, protocol
@@ -285,6 +380,9 @@ def run(process, artifacts):
             offset = end + 1
 
     screenshot_window("Vantorel", os.path.join(artifacts, "full-texts.png"))
+
+    # Resting the pointer on a red line tells why it is red.
+    hover_red_line(app, window, full1, text1, text2, artifacts)
 
     option2 = wait_for("the second display option", lambda: find(
         window, pyatspi.ROLE_RADIO_BUTTON, "Display Just Lines with Differences"))

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+class Form1;
+class QTextDocument;
+
+// F8 and Shift+F8 in the panes: to the next or the previous red run of a full-text pane, or line
+// of a difference pane. The travel stops at either end; every other key works as it did.
+class DifferenceTravel : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DifferenceTravel)
+
+public:
+    // Watches the four panes of the window, which owns this object.
+    explicit DifferenceTravel(Form1 &form);
+
+    // Where a run of red characters starts after (before) a position, or -1.
+    static int nextRedRun(const QTextDocument &document, int position);
+    static int previousRedRun(const QTextDocument &document, int position);
+    // Where a listed line starts after (before) a position, or -1. The empty line after the last
+    // carriage return lists nothing.
+    static int nextListedLine(const QTextDocument &document, int position);
+    static int previousListedLine(const QTextDocument &document, int position);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Form1 &m_form;
+};
