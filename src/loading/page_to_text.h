@@ -7,6 +7,16 @@ class WebBrowser;
 // Module HTML: a page as the text a reader sees.
 namespace HTML {
 
+struct PageText
+{
+    QString text; // the body's innerText as the engine gives it
+    bool complete = true; // false when the text was taken before the page completed (bound reached)
+};
+
+// Opens the address in the browser, waits for it to complete, takes the body's text and leaves the
+// engine quiet. Throws Failure. Everything that PageToTextFile does except the file.
+PageText ReadPageText(WebBrowser &browser, const QString &address);
+
 // The page text file: "temp.txt" in the folder named by TEMP, or in the system's temporary
 // folder when TEMP is unset.
 QString PageTextFilePath();
