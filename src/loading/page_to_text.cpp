@@ -39,6 +39,8 @@ QString PageTextFilePath()
     return QDir::cleanPath(folder + QStringLiteral("/temp.txt"));
 }
 
+QByteArray PageTextFileBytes(const QString &text) { return text.toUtf8() + QByteArrayLiteral("\r\n"); }
+
 void WritePageTextFile(const QString &path, const QString &text)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -52,7 +54,7 @@ void WritePageTextFile(const QString &path, const QString &text)
         ::close(descriptor);
         throw fileFailure(path, qt_error_string(error));
     }
-    const QByteArray bytes = text.toUtf8() + QByteArrayLiteral("\r\n");
+    const QByteArray bytes = PageTextFileBytes(text);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.close();

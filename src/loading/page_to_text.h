@@ -27,6 +27,10 @@ QString PageTextFilePath();
 // step fails knows which file it holds. Throws Failure; the caller reports it.
 QString PageToTextFile(WebBrowser &browser, QString &address);
 
+// What the page text file holds for a page's text: the text and one CR LF, as UTF-8 without a
+// byte-order mark.
+QByteArray PageTextFileBytes(const QString &text);
+
 // Writes the text and one CR LF to a new file at the path, as UTF-8 without a byte-order mark.
 // The file is created afresh, readable by its owner only, and a link found in its place is never
 // followed: the page text file lives in a folder that other users may write to. Throws Failure
