@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "app/document_drops.h"
 #include "app/program_icon.h"
 #include "platform/rich_text_box.h"
 #include "platform/twips.h"
@@ -108,6 +109,7 @@ Form1::Form1(QWidget *parent)
     nameForAssistiveTechnology();
     applyTabOrder();
     bindEvents();
+    DocumentDrops::Install(*this);
 }
 
 void Form1::nameForAssistiveTechnology()
