@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,7 @@ private slots:
     void pageTextIsThePageTextFile();
     void pairsWithOneBadPair_data();
     void pairsWithOneBadPair();
+    void progressOnATerminal();
     void writesNothingAndRunsBesideAnother();
     void sameAsTheWindow_data();
     void sameAsTheWindow();
@@ -335,6 +337,28 @@ void tst_CompareCommand::pairsWithOneBadPair()
     QCOMPARE(QJsonDocument::fromJson(lines.at(0)).object()[QStringLiteral("document1")]
                  .toObject()[QStringLiteral("count")].toInt(),
              3);
+}
+
+void tst_CompareCommand::progressOnATerminal()
+{
+    // script(1) gives the command a terminal; without one, the pairs tests see no progress.
+    TestFiles::write(fixture(QStringLiteral("two-pairs.tsv")),
+                     "one.html\ttwo.html\none.html\tone copy.html\n");
+    QProcess terminal;
+    terminal.setWorkingDirectory(m_files.path());
+    terminal.start(QStringLiteral("script"),
+                   {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                    QStringLiteral("'%1' compare --pairs two-pairs.tsv >/dev/null")
+                        .arg(QStringLiteral(VANTOREL_PROGRAM)),
+                    QStringLiteral("/dev/null")});
+    QVERIFY2(terminal.waitForStarted(), "script (package bsdutils) is needed");
+    terminal.closeWriteChannel();
+    const Run result = finish(terminal);
+    QCOMPARE(result.status, 1);
+    const QString shown = QString::fromUtf8(result.out);
+    QVERIFY2(shown.contains(QRegularExpression(QStringLiteral(R"(\r1 of 2 pairs done, \d+\.\d s)")))
+                 && shown.contains(QRegularExpression(QStringLiteral(R"(\r2 of 2 pairs done, \d+\.\d s\r?\n)"))),
+             qPrintable(shown));
 }
 
 void tst_CompareCommand::writesNothingAndRunsBesideAnother()
