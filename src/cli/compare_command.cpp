@@ -69,9 +69,13 @@ private:
     bool m_showing = false;
 };
 
+// One sentence that names the document: "Document 2, "b.html", does not exist." A document
+// without a number is the only one of its run.
 QString documentTrouble(int number, const QString &name, const Failure &failure)
 {
-    return QStringLiteral("Document %1, \"%2\", %3.").arg(number).arg(name, failure.description());
+    const QString document
+        = number > 0 ? QStringLiteral("Document %1").arg(number) : QStringLiteral("Document");
+    return QStringLiteral("%1, \"%2\", %3.").arg(document, name, failure.description());
 }
 
 // Compares one pair; the status, with its output written and its trouble told.
@@ -195,8 +199,7 @@ int RunCompare(const Request &request)
             writeOut(HTML::PageTextFileBytes(reader.pageText(NamedDocuments::Classify(name))));
             status = 0;
         } catch (const Failure &failure) {
-            messages.trouble(documentTrouble(1, name, failure).replace(
-                QLatin1String("Document 1, "), QLatin1String("Document ")));
+            messages.trouble(documentTrouble(0, name, failure));
         }
         break;
     }
