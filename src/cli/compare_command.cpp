@@ -74,8 +74,8 @@ private:
 QString documentTrouble(int number, const QString &name, const Failure &failure)
 {
     const QString document
-        = number > 0 ? QStringLiteral("Document %1").arg(number) : QStringLiteral("Document");
-    return QStringLiteral("%1, \"%2\", %3.").arg(document, name, failure.description());
+        = number > 0 ? QStringLiteral("Document %1, ").arg(number) : QStringLiteral("Document ");
+    return QStringLiteral("%1\"%2\", %3.").arg(document, name, failure.description());
 }
 
 // Compares one pair; the status, with its output written and its trouble told.
