@@ -11,6 +11,8 @@
 //
 // Run by hand; bench/page_to_text_vs_chromium.sh installs chromium, builds and runs this:
 //   bench_page_to_text [--runs N] [--bytes N] [--chromium PATH]
+//   bench_page_to_text --write-page FOLDER     only writes generated.htm and
+//                                              generated-instrumented.htm there, for other benchmarks
 // Prints one line per measurement: the median, the fastest and the slowest of the runs, in ms.
 
 #include "app/form1.h"
@@ -41,6 +43,7 @@ struct Options
     int runs = 5;
     qsizetype bytes = 2 * 1024 * 1024;
     QString chromium;
+    QString writePage;
 };
 
 Options parse(const QStringList &arguments)
@@ -55,6 +58,8 @@ Options parse(const QStringList &arguments)
             options.bytes = std::max<qsizetype>(1024, value.toLongLong());
         else if (name == QLatin1String("--chromium"))
             options.chromium = value;
+        else if (name == QLatin1String("--write-page"))
+            options.writePage = value;
     }
     if (options.chromium.isEmpty())
         options.chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
@@ -259,7 +264,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const Options options = parse(QApplication::arguments());
 
-    QTemporaryDir folder;
+    QTemporaryDir temporary;
+    const QDir folder(options.writePage.isEmpty() ? temporary.path() : options.writePage);
     qputenv("TEMP", QFile::encodeName(folder.path()));
     const QByteArray html = generatePage(options.bytes);
     const QString page = folder.filePath(QStringLiteral("generated.htm"));
@@ -270,6 +276,8 @@ int main(int argc, char *argv[])
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return 2;
     }
+    if (!options.writePage.isEmpty())
+        return 0;
     std::printf("page: %s, %lld bytes; platform %s; %d runs each\n\n", qPrintable(page),
                 static_cast<long long>(html.size()), qPrintable(QApplication::platformName()),
                 options.runs);

@@ -1,3 +1,3 @@
-#include "app/application.h"
+#include "cli/cli_main.h"
 
-int main(int argc, char *argv[]) { return App::run(argc, argv); }
+int main(int argc, char *argv[]) { return Cli::Main(argc, argv); }

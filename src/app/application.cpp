@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -47,7 +48,7 @@ void Start(Form1 &form)
     }
 }
 
-int run(int argc, char *argv[])
+int run(int argc, char *argv[], std::function<void(Form1 &)> afterStart)
 {
     // The web engine needs its process-wide set-up before the application object exists.
     WebBrowser::prepareProcess();
@@ -55,6 +56,8 @@ int run(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
     Form1 form;
     Start(form);
+    if (afterStart)
+        QTimer::singleShot(0, &form, [&form, afterStart] { afterStart(form); });
     return QApplication::exec();
 }
 

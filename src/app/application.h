@@ -7,7 +7,8 @@ class Form1;
 
 namespace App {
 
-int run(int argc, char *argv[]);
+// Starts the window; `afterStart`, when given, runs once the event loop has begun.
+int run(int argc, char *argv[], std::function<void(Form1 &)> afterStart = {});
 
 // Runs the window's start-up sequence, then shows it centred on the screen: any message that
 // start-up raises comes before the window.

@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "app/document_drops.h"
 #include "app/program_icon.h"
 #include "compare/difference_travel.h"
 #include "compare/explanation_tips.h"
@@ -113,6 +114,7 @@ Form1::Form1(QWidget *parent)
     // Help on the results, laid over the panes and "Find Differences" after their own handlers.
     new ExplanationTips(*this);
     new DifferenceTravel(*this);
+    DocumentDrops::Install(*this);
 }
 
 void Form1::nameForAssistiveTechnology()

@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "loading/load_commands.h"
 #include "loading/page_to_text.h"
 #include "loading/rtb_load.h"
 #include "platform/rich_text_box.h"
@@ -32,29 +33,13 @@ void loadAfterOthers(RichTextBox &pane, const QString &path, QString &joined)
     pane.setText(joined);
 }
 
-void loadHtml(Form1 &form, int document, const QString &procedurePath)
+// The steps after the hourglass: the chosen files (one path, or the folder and then each name) into
+// document N's pane, the closing carriage return, and display mode 1.
+void loadChosen(Form1 &form, int document, ErrorTrap &trap, const QStringList &chosen)
 {
-    ErrorTrap trap(procedurePath);
-    CommonDialog &dialog = form.CommonDialog1;
     RichTextBox *pane = form.fullTextPane(document);
-    QStringList chosen;
     QString path;
 
-    trap.step(100, [&] { dialog.FileName = QString(); });
-    trap.step(102, [&] { dialog.Flags = kOpenFlags; });
-    trap.step(104, [&] {
-        dialog.DialogTitle
-            = QStringLiteral("Load List(s) - Hold Ctrl to select multiple list files");
-    });
-    trap.step(106, [&] {
-        dialog.Filter
-            = QStringLiteral("HTML Files (*.htm;*.html)|*.htm;*.html|All Files (*.*)|*.*|");
-    });
-    trap.step(108, [&] { dialog.ShowOpen(); });
-    if (trap.test(110, [&] { return dialog.FileName.isEmpty(); }))
-        return;
-    trap.step(112, [&] { form.setMousePointer(Form1::Pointer::Hourglass); });
-    trap.step(114, [&] { chosen = dialog.FileName.split(QChar(0)); });
     trap.step(116, [&] { pane->setText(QString()); });
     if (trap.test(118, [&] { return chosen.size() - 1 == 0; })) {
         trap.step(120, [&] { path = chosen.at(0); });
@@ -82,8 +67,49 @@ void loadHtml(Form1 &form, int document, const QString &procedurePath)
     trap.step(152, [&] { form.setMousePointer(Form1::Pointer::Default); });
 }
 
+QString htmlProcedurePath(int document)
+{
+    return document == 1 ? QStringLiteral("Form1.PushButton3_Click")
+                         : QStringLiteral("Form1.PushButton4_Click");
+}
+
+void loadHtml(Form1 &form, int document)
+{
+    ErrorTrap trap(htmlProcedurePath(document));
+    CommonDialog &dialog = form.CommonDialog1;
+    QStringList chosen;
+
+    trap.step(100, [&] { dialog.FileName = QString(); });
+    trap.step(102, [&] { dialog.Flags = kOpenFlags; });
+    trap.step(104, [&] {
+        dialog.DialogTitle
+            = QStringLiteral("Load List(s) - Hold Ctrl to select multiple list files");
+    });
+    trap.step(106, [&] {
+        dialog.Filter
+            = QStringLiteral("HTML Files (*.htm;*.html)|*.htm;*.html|All Files (*.*)|*.*|");
+    });
+    trap.step(108, [&] { dialog.ShowOpen(); });
+    if (trap.test(110, [&] { return dialog.FileName.isEmpty(); }))
+        return;
+    trap.step(112, [&] { form.setMousePointer(Form1::Pointer::Hourglass); });
+    trap.step(114, [&] { chosen = dialog.FileName.split(QChar(0)); });
+    loadChosen(form, document, trap, chosen);
+}
+
 } // namespace
 
-void Form1::PushButton3_Click() { loadHtml(*this, 1, QStringLiteral("Form1.PushButton3_Click")); }
+void Form1::PushButton3_Click() { loadHtml(*this, 1); }
 
-void Form1::PushButton4_Click() { loadHtml(*this, 2, QStringLiteral("Form1.PushButton4_Click")); }
+void Form1::PushButton4_Click() { loadHtml(*this, 2); }
+
+namespace LoadCommands {
+
+void LoadHtmlFile(Form1 &form, int document, const QString &path)
+{
+    ErrorTrap trap(htmlProcedurePath(document));
+    trap.step(112, [&] { form.setMousePointer(Form1::Pointer::Hourglass); });
+    loadChosen(form, document, trap, {path});
+}
+
+} // namespace LoadCommands

@@ -40,6 +40,8 @@ QString PageTextFilePath()
     return QDir::cleanPath(folder + QStringLiteral("/temp.txt"));
 }
 
+QByteArray PageTextFileBytes(const QString &text) { return text.toUtf8() + QByteArrayLiteral("\r\n"); }
+
 void WritePageTextFile(const QString &path, const QString &text)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -53,7 +55,7 @@ void WritePageTextFile(const QString &path, const QString &text)
         ::close(descriptor);
         throw fileFailure(path, qt_error_string(error));
     }
-    const QByteArray bytes = text.toUtf8() + QByteArrayLiteral("\r\n");
+    const QByteArray bytes = PageTextFileBytes(text);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.close();
@@ -62,12 +64,19 @@ void WritePageTextFile(const QString &path, const QString &text)
     file.close();
 }
 
-QString PageToTextFile(WebBrowser &browser, QString &address)
+PageText ReadPageText(WebBrowser &browser, const QString &address)
 {
     browser.Navigate(address);
+    PageText page;
     // The wait lets the event loop run; other commands may start in between.
-    browser.WaitWhileLoading();
-    const QString text = browser.DocumentBodyInnerText();
+    page.complete = browser.WaitWhileLoading();
+    page.text = browser.DocumentBodyInnerText();
+    return page;
+}
+
+QString PageToTextFile(WebBrowser &browser, QString &address)
+{
+    const QString text = ReadPageText(browser, address).text;
     const QString path = PageTextFilePath();
     address = path;
     Main::DeleteFileQuietly(path);

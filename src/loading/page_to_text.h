@@ -7,6 +7,16 @@ class WebBrowser;
 // Module HTML: a page as the text a reader sees.
 namespace HTML {
 
+struct PageText
+{
+    QString text; // the body's innerText as the engine gives it
+    bool complete = true; // false when the text was taken before the page completed (bound reached)
+};
+
+// Opens the address in the browser, waits for it to complete, takes the body's text and leaves the
+// engine quiet. Throws Failure. Everything that PageToTextFile does except the file.
+PageText ReadPageText(WebBrowser &browser, const QString &address);
+
 // The page text file: "temp.txt" in the folder named by TEMP, or, when TEMP is unset, in a folder
 // of this account alone (PrivatePageTextFolder). Throws Failure when that folder is refused.
 QString PageTextFilePath();
@@ -17,6 +27,10 @@ QString PageTextFilePath();
 // emptied, so that no caller loads a file this load did not write. Throws Failure; the caller
 // reports it.
 QString PageToTextFile(WebBrowser &browser, QString &address);
+
+// What the page text file holds for a page's text: the text and one CR LF, as UTF-8 without a
+// byte-order mark.
+QByteArray PageTextFileBytes(const QString &text);
 
 // Writes the text and one CR LF to a new file at the path, as UTF-8 without a byte-order mark.
 // The file is created afresh, readable by its owner only, and a link found in its place is never

@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "loading/load_commands.h"
 #include "loading/page_to_text.h"
 #include "loading/rtb_load.h"
 #include "platform/dialog_service.h"
@@ -14,11 +15,24 @@ namespace {
 // What the address box offers to start from.
 constexpr const char *kExampleAddress = "https://www.vantorel.example/samples/sample1.htm";
 
-void loadSite(Form1 &form, int document, const QString &procedurePath)
+QString siteProcedurePath(int document)
 {
-    ErrorTrap trap(procedurePath);
-    QString address;
+    return document == 1 ? QStringLiteral("Form1.PushButton6_Click")
+                         : QStringLiteral("Form1.PushButton7_Click");
+}
+
+// The steps after the box has been answered: the address's page text into document N's pane.
+void loadAddress(Form1 &form, int document, ErrorTrap &trap, QString &address)
+{
     QString path;
+    trap.step(104, [&] { path = HTML::PageToTextFile(*form.WebBrowser1, address); });
+    trap.step(106, [&] { RTB::LoadRTB(*form.fullTextPane(document), path); });
+}
+
+void loadSite(Form1 &form, int document)
+{
+    ErrorTrap trap(siteProcedurePath(document));
+    QString address;
 
     trap.step(100, [&] {
         address = InputBox(QStringLiteral("Enter URL to .htm file:"), QString(),
@@ -26,12 +40,22 @@ void loadSite(Form1 &form, int document, const QString &procedurePath)
     });
     if (trap.test(102, [&] { return address.isEmpty(); }))
         return;
-    trap.step(104, [&] { path = HTML::PageToTextFile(*form.WebBrowser1, address); });
-    trap.step(106, [&] { RTB::LoadRTB(*form.fullTextPane(document), path); });
+    loadAddress(form, document, trap, address);
 }
 
 } // namespace
 
-void Form1::PushButton6_Click() { loadSite(*this, 1, QStringLiteral("Form1.PushButton6_Click")); }
+void Form1::PushButton6_Click() { loadSite(*this, 1); }
 
-void Form1::PushButton7_Click() { loadSite(*this, 2, QStringLiteral("Form1.PushButton7_Click")); }
+void Form1::PushButton7_Click() { loadSite(*this, 2); }
+
+namespace LoadCommands {
+
+void LoadSite(Form1 &form, int document, const QString &address)
+{
+    ErrorTrap trap(siteProcedurePath(document));
+    QString typed = address;
+    loadAddress(form, document, trap, typed);
+}
+
+} // namespace LoadCommands

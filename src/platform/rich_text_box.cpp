@@ -16,6 +16,27 @@ namespace {
 constexpr QChar kParagraphSeparator(0x2029);
 constexpr QChar kLineSeparator(0x2028);
 
+// A plain text file's text with every line end a carriage return; binary data fails.
+QString plainTextOf(const QByteArray &bytes, const QString &path)
+{
+    const std::optional<QString> text = TextDecoding::decode(bytes);
+    if (!text)
+        throw Failure(QStringLiteral("%1 is not a text file: it holds binary data").arg(path));
+    return TextDecoding::toCarriageReturns(*text);
+}
+
+// The characters that a text document stores as something else than themselves: its paragraph
+// and line separators and its frame marks.
+bool holdsDocumentMarks(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c == kParagraphSeparator || c == kLineSeparator || c.unicode() == 0xFDD0
+            || c.unicode() == 0xFDD1)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QColor colourFromVb(int colourValue)
@@ -112,12 +133,25 @@ void RichTextBox::LoadFile(const QString &path)
         setCurrentCharFormat(QTextCharFormat());
         return;
     }
-    const std::optional<QString> text = TextDecoding::decode(bytes);
-    if (!text)
-        throw Failure(QStringLiteral("%1 is not a text file: it holds binary data").arg(path));
+    const QString text = plainTextOf(bytes, path);
     // A load replaces the content even when the new text extends the old one.
     document()->clear();
-    setText(TextDecoding::toCarriageReturns(*text));
+    setText(text);
+}
+
+QString RichTextBox::TextOfFile(const QByteArray &bytes, const QString &path)
+{
+    QTextDocument document;
+    if (RtfReader::isRtf(bytes)) {
+        RtfReader::read(bytes, document);
+        return fromDocumentText(document.toRawText());
+    }
+    const QString text = plainTextOf(bytes, path);
+    // Any other text comes back from a pane as it went in; a large document need not be built.
+    if (!holdsDocumentMarks(text))
+        return text;
+    QTextCursor(&document).insertText(toDocumentText(text), QTextCharFormat());
+    return fromDocumentText(document.toRawText());
 }
 
 int RichTextBox::SelStart() const { return textCursor().selectionStart(); }

@@ -40,6 +40,9 @@ public:
     // as plain text (UTF-8, or Windows-1252 where the bytes are not UTF-8). Throws Failure when
     // the file cannot be read.
     void LoadFile(const QString &path);
+    // The text that LoadFile gives a pane for a file of these bytes, worked out without a pane:
+    // what Text reads afterwards. Throws Failure as LoadFile does; the path names the file.
+    static QString TextOfFile(const QByteArray &bytes, const QString &path);
 
     int SelStart() const;
     void setSelStart(int start);

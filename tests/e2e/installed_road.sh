@@ -18,7 +18,7 @@ expect() {
 for file in lib/vantorel/vantorel lib/vantorel/Samples/sample1.htm lib/vantorel/Samples/sample2.htm \
     lib/vantorel/x/o.cjs lib/vantorel/HAND-M.CUR bin/vantorel share/applications/vantorel.desktop \
     share/icons/hicolor/scalable/apps/vantorel.svg \
-    share/metainfo/example.vantorel.Vantorel.metainfo.xml; do
+    share/metainfo/example.vantorel.Vantorel.metainfo.xml share/man/man1/vantorel.1; do
     expect "$prefix/$file"
 done
 for size in 32 48 128 256; do
@@ -29,6 +29,14 @@ for size in 32 48 128 256; do
 done
 desktop-file-validate "$prefix/share/applications/vantorel.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/example.vantorel.Vantorel.metainfo.xml" >/dev/null
+
+# The installed command compares without a window: the two samples differ, so the status is 1.
+status=0
+"$prefix/bin/vantorel" compare "$prefix/lib/vantorel/Samples/sample1.htm" \
+    "$prefix/lib/vantorel/Samples/sample2.htm" > "$scratch/compare.txt" || status=$?
+[[ "$status" == 1 ]] || { echo "FAIL: vantorel compare of the samples ended with $status"; exit 1; }
+grep -q '^7 lines of document 1 ' "$scratch/compare.txt" ||
+    { echo "FAIL: vantorel compare printed:"; cat "$scratch/compare.txt"; exit 1; }
 
 PATH="$prefix/bin:$PATH"
 exec "$here/run_main_road.sh" "$(command -v vantorel)" "$artifacts"

@@ -1,0 +1,193 @@
+#include "cli/compare_report.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Cli {
+
+namespace {
+
+void findMissing(ComparedDocument &source, const ComparedDocument &other)
+{
+    using namespace LineDifferences;
+    const LineSet otherLines(other.text, other.lines);
+    source.missing = LineDifferences::findMissing(source.text, source.lines, otherLines);
+    source.missingCount = 0;
+    for (const std::uint8_t flag : source.missing)
+        source.missingCount += flag ? 1 : 0;
+}
+
+QString escape(char32_t code)
+{
+    if (code > 0xFFFF)
+        return QStringLiteral("\\U%1").arg(uint(code), 8, 16, QLatin1Char('0'));
+    return QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0'));
+}
+
+bool hidden(char32_t code)
+{
+    switch (QChar::category(code)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    case QChar::Separator_Space:
+        return code != U' ';
+    default:
+        return false;
+    }
+}
+
+QString heading(const ComparedDocument &source, int sourceNumber, const ComparedDocument &other)
+{
+    const int count = source.missingCount;
+    return QStringLiteral("%1 %2 of document %3 (%4) %5 no equal line in document %6 (%7):\n")
+        .arg(count)
+        .arg(count == 1 ? QLatin1String("line") : QLatin1String("lines"))
+        .arg(sourceNumber)
+        .arg(source.name)
+        .arg(count == 1 ? QLatin1String("has") : QLatin1String("have"))
+        .arg(3 - sourceNumber)
+        .arg(other.name);
+}
+
+QString pairHeading(const QString &name1, const QString &name2, const PairPlace &place)
+{
+    // A line of the pairs file that names no pair is shown as it stands.
+    const QString names = name2.isEmpty() ? name1 : QStringLiteral("%1 and %2").arg(name1, name2);
+    return QStringLiteral("=== Pair %1 (line %2): %3\n").arg(place.number).arg(place.line).arg(names);
+}
+
+QJsonObject jsonDocument(const ComparedDocument &document)
+{
+    QJsonArray lines;
+    document.forEachMissing([&](int number, QStringView text) {
+        lines.append(QJsonObject {{QStringLiteral("line"), number},
+                                  {QStringLiteral("text"), text.toString()}});
+    });
+    return {{QStringLiteral("name"), document.name},
+            {QStringLiteral("count"), document.missingCount},
+            {QStringLiteral("lines"), lines}};
+}
+
+QByteArray jsonLine(QJsonObject object, const PairPlace &place)
+{
+    if (place.number > 0) {
+        object.insert(QStringLiteral("pair"), place.number);
+        object.insert(QStringLiteral("line"), place.line);
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace
+
+Comparison Compare(const QString &name1, const QString &text1, const QString &name2,
+                   const QString &text2)
+{
+    Comparison comparison;
+    comparison.one.name = name1;
+    comparison.one.text = text1;
+    comparison.one.lines = LineDifferences::cutLines(comparison.one.text);
+    comparison.two.name = name2;
+    comparison.two.text = text2;
+    comparison.two.lines = LineDifferences::cutLines(comparison.two.text);
+    findMissing(comparison.one, comparison.two);
+    findMissing(comparison.two, comparison.one);
+    return comparison;
+}
+
+QString VisibleLine(QStringView line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && line.at(end - 1) == QLatin1Char(' '))
+        --end;
+    QString shown;
+    shown.reserve(line.size());
+    for (qsizetype i = 0; i < end;) {
+        const QChar c = line.at(i);
+        char32_t code = c.unicode();
+        qsizetype width = 1;
+        if (c.isHighSurrogate() && i + 1 < end && line.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, line.at(i + 1));
+            width = 2;
+        }
+        if (code == U'\t')
+            shown += QLatin1String("\\t");
+        else if (hidden(code))
+            shown += escape(code);
+        else
+            shown += line.mid(i, width);
+        i += width;
+    }
+    for (qsizetype i = end; i < line.size(); ++i)
+        shown += escape(U' ');
+    return shown;
+}
+
+QByteArray FormatComparison(Format format, const Comparison &comparison, const PairPlace &place)
+{
+    switch (format) {
+    case Format::Json:
+        return jsonLine({{QStringLiteral("status"), comparison.status()},
+                         {QStringLiteral("document1"), jsonDocument(comparison.one)},
+                         {QStringLiteral("document2"), jsonDocument(comparison.two)}},
+                        place);
+    case Format::Lines: {
+        QString out;
+        const QString prefix = place.number > 0 ? QStringLiteral("%1\t").arg(place.number) : QString();
+        auto list = [&](const ComparedDocument &document, QLatin1String number) {
+            document.forEachMissing([&](int, QStringView text) {
+                out += prefix;
+                out += number;
+                out += QLatin1Char('\t');
+                out += text;
+                out += QLatin1Char('\n');
+            });
+        };
+        list(comparison.one, QLatin1String("1"));
+        list(comparison.two, QLatin1String("2"));
+        return out.toUtf8();
+    }
+    case Format::Default:
+        break;
+    }
+    QString out;
+    if (place.number > 0)
+        out += pairHeading(comparison.one.name, comparison.two.name, place);
+    auto block = [&](const ComparedDocument &source, int number, const ComparedDocument &other) {
+        out += heading(source, number, other);
+        source.forEachMissing([&](int, QStringView text) {
+            out += VisibleLine(text);
+            out += QLatin1Char('\n');
+        });
+    };
+    block(comparison.one, 1, comparison.two);
+    block(comparison.two, 2, comparison.one);
+    if (place.number > 0)
+        out += QLatin1Char('\n');
+    return out.toUtf8();
+}
+
+QByteArray FormatTrouble(Format format, const QString &name1, const QString &name2,
+                         const PairPlace &place, const QString &reason)
+{
+    switch (format) {
+    case Format::Json:
+        return jsonLine({{QStringLiteral("status"), 2},
+                         {QStringLiteral("error"), reason},
+                         {QStringLiteral("document1"), QJsonObject {{QStringLiteral("name"), name1}}},
+                         {QStringLiteral("document2"), QJsonObject {{QStringLiteral("name"), name2}}}},
+                        place);
+    case Format::Lines:
+        return {};
+    case Format::Default:
+        break;
+    }
+    return (pairHeading(name1, name2, place) + QStringLiteral("(not compared: %1)\n\n").arg(reason))
+        .toUtf8();
+}
+
+} // namespace Cli

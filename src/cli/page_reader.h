@@ -1,0 +1,43 @@
+#pragma once
+
+#include "loading/named_documents.h"
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class Form1;
+
+namespace Cli {
+
+// Turns documents into the text that the window's panes would hold for them, with the window's own
+// browser, set up and sized as the window has it, but never shown on a screen and never writing
+// the page text file. One reader serves any number of documents with one engine start-up.
+class PageReader
+{
+public:
+    explicit PageReader(std::chrono::milliseconds waitBound);
+    ~PageReader();
+    PageReader(const PageReader &) = delete;
+    PageReader &operator=(const PageReader &) = delete;
+
+    // The page text: the body's innerText as the engine gives it. Throws Failure with one
+    // sentence about what went wrong (a missing, unreadable or binary file, a folder, an address
+    // that cannot be loaded or does not complete within the wait bound).
+    QString pageText(const NamedDocuments::Source &source);
+
+    // The text of the document's full-text pane after the window loads it: the page text file's
+    // bytes as the pane reads them, with the closing carriage return for a file.
+    QString paneText(const NamedDocuments::Source &source);
+
+private:
+    struct LoadOutcome;
+    void watchLoads();
+
+    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<LoadOutcome> m_outcome;
+    bool m_watching = false;
+};
+
+} // namespace Cli

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+
+class Form1;
+
+namespace Cli {
+
+// Loads the documents named on the command line into the started window, the first into document
+// 1 and the second into document 2, as the window's buttons would; with both, "Find Differences"
+// runs once. A document that cannot be loaded gets the buttons' messages and the window stays.
+void OpenDocuments(Form1 &form, const QStringList &documents);
+
+} // namespace Cli

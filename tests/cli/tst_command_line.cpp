@@ -1,0 +1,216 @@
+#include "cli/command_line.h"
+#include "cli/compare_report.h"
+
+#include <QTest>
+
+using Cli::Request;
+using Action = Cli::Request::Action;
+
+Q_DECLARE_METATYPE(Cli::Request::Action)
+Q_DECLARE_METATYPE(Cli::Format)
+
+class tst_CommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void helpNamesEveryOption();
+    void visibleLine_data();
+    void visibleLine();
+    void formats();
+};
+
+void tst_CommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QStringList>("documents");
+    QTest::addColumn<int>("exitStatus");
+    // A part of what is printed: on standard output for an exit with status 0, else on standard
+    // error.
+    QTest::addColumn<QString>("message");
+
+    const QStringList none;
+    auto args = [](std::initializer_list<const char *> list) {
+        QStringList result {QStringLiteral("vantorel")};
+        for (const char *a : list)
+            result << QString::fromUtf8(a);
+        return result;
+    };
+
+    // The window.
+    QTest::newRow("no arguments: the window as always") << args({}) << Action::Window << none << 0 << "";
+    QTest::newRow("one document") << args({"a.html"}) << Action::Window << QStringList {"a.html"} << 0 << "";
+    QTest::newRow("two documents")
+        << args({"a.html", "https://example.org/"}) << Action::Window
+        << QStringList {"a.html", "https://example.org/"} << 0 << "";
+    QTest::newRow("names with blanks and letters beyond ASCII")
+        << args({"my page.html", "Übersicht ä.htm"}) << Action::Window
+        << QStringList {"my page.html", "Übersicht ä.htm"} << 0 << "";
+    QTest::newRow("Qt's own options pass to Qt")
+        << args({"-style", "fusion", "-reverse", "a.html"}) << Action::Window
+        << QStringList {"a.html"} << 0 << "";
+    QTest::newRow("a document that starts with a dash, after --")
+        << args({"--", "-odd.html"}) << Action::Window << QStringList {"-odd.html"} << 0 << "";
+    QTest::newRow("three documents") << args({"a", "b", "c"}) << Action::Exit << none << 2
+                                     << "at most two documents";
+    QTest::newRow("unknown option") << args({"--frobnicate"}) << Action::Exit << none << 2
+                                    << "Unknown option 'frobnicate'";
+    QTest::newRow("--help") << args({"--help"}) << Action::Exit << none << 0
+                            << "Usage: vantorel [OPTIONS] [DOCUMENT1 [DOCUMENT2]]";
+    QTest::newRow("-h") << args({"-h"}) << Action::Exit << none << 0 << "Usage: vantorel";
+    QTest::newRow("--version") << args({"--version"}) << Action::Exit << none << 0 << "vantorel 1.";
+
+    // The comparison without a window.
+    QTest::newRow("compare two") << args({"compare", "a.html", "b.html"}) << Action::Compare
+                                 << QStringList {"a.html", "b.html"} << 0 << "";
+    QTest::newRow("compare, options after the documents")
+        << args({"compare", "a.html", "b.html", "--format", "json"}) << Action::Compare
+        << QStringList {"a.html", "b.html"} << 0 << "";
+    QTest::newRow("compare one") << args({"compare", "a.html"}) << Action::Exit << none << 2
+                                 << "needs two documents, but 1 was given";
+    QTest::newRow("compare three") << args({"compare", "a", "b", "c"}) << Action::Exit << none << 2
+                                   << "needs two documents, but 3 were given";
+    QTest::newRow("compare, bad format")
+        << args({"compare", "--format", "xml", "a", "b"}) << Action::Exit << none << 2
+        << "default, json or lines, not 'xml'";
+    QTest::newRow("compare, format without value")
+        << args({"compare", "a", "b", "--format"}) << Action::Exit << none << 2
+        << "Missing value after '--format'";
+    QTest::newRow("compare, bad timeout")
+        << args({"compare", "--timeout", "0", "a", "b"}) << Action::Exit << none << 2
+        << "not '0'";
+    QTest::newRow("compare, unknown option")
+        << args({"compare", "-x", "a", "b"}) << Action::Exit << none << 2
+        << "Unknown option 'x'";
+    QTest::newRow("compare, Qt option is not one of ours")
+        << args({"compare", "-style", "fusion", "a", "b"}) << Action::Exit << none << 2
+        << "Unknown option";
+    QTest::newRow("page text") << args({"compare", "--page-text", "a.html"}) << Action::PageText
+                               << QStringList {"a.html"} << 0 << "";
+    QTest::newRow("page text and another document")
+        << args({"compare", "--page-text", "a.html", "b.html"}) << Action::Exit << none << 2
+        << "--page-text takes no other documents, but 'b.html' was given";
+    QTest::newRow("pairs") << args({"compare", "--pairs", "-"}) << Action::Pairs << none << 0 << "";
+    QTest::newRow("pairs and documents")
+        << args({"compare", "--pairs", "p.tsv", "a"}) << Action::Exit << none << 2
+        << "--pairs takes no other documents";
+    QTest::newRow("pairs and page text")
+        << args({"compare", "--pairs", "p.tsv", "--page-text", "a"}) << Action::Exit << none
+        << 2 << "cannot be used together";
+    QTest::newRow("compare --help") << args({"compare", "--help"}) << Action::Exit << none << 0
+                                    << "Usage: vantorel compare [OPTIONS] DOCUMENT1 DOCUMENT2";
+    QTest::newRow("a file named compare, as a path")
+        << args({"./compare"}) << Action::Window << QStringList {"./compare"} << 0 << "";
+}
+
+void tst_CommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Action, action);
+    QFETCH(QStringList, documents);
+    QFETCH(int, exitStatus);
+    QFETCH(QString, message);
+
+    const Request request = Cli::ParseCommandLine(arguments);
+    QCOMPARE(request.action, action);
+    QCOMPARE(request.documents, documents);
+    QCOMPARE(request.exitStatus, exitStatus);
+    if (action == Action::Exit && exitStatus == 0) {
+        QVERIFY2(request.output.contains(message), qPrintable(request.output));
+        QVERIFY(request.error.isEmpty());
+    } else if (action == Action::Exit) {
+        QVERIFY2(request.error.contains(message), qPrintable(request.error));
+        QVERIFY(request.output.isEmpty());
+        // One line, starting with the program's name.
+        QVERIFY2(request.error.startsWith(QLatin1String("vantorel: "))
+                     && request.error.count(QLatin1Char('\n')) == 1,
+                 qPrintable(request.error));
+    } else {
+        QVERIFY(request.output.isEmpty() && request.error.isEmpty());
+    }
+}
+
+void tst_CommandLine::helpNamesEveryOption()
+{
+    const QString help = Cli::CompareHelpText();
+    for (const char *option : {"--format", "--page-text", "--pairs", "--timeout", "--help", "--version"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+    const Request json = Cli::ParseCommandLine(
+        {QStringLiteral("vantorel"), QStringLiteral("compare"), QStringLiteral("-f"),
+         QStringLiteral("lines"), QStringLiteral("-t"), QStringLiteral("7"), QStringLiteral("a"),
+         QStringLiteral("b")});
+    QCOMPARE(json.format, Cli::Format::Lines);
+    QCOMPARE(json.timeoutSeconds, 7);
+    QCOMPARE(Cli::ParseCommandLine({QStringLiteral("vantorel"), QStringLiteral("compare"),
+                                    QStringLiteral("a"), QStringLiteral("b")})
+                 .timeoutSeconds,
+             30);
+}
+
+void tst_CommandLine::visibleLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain text as it is") << "Grüße, 東京 & <b>" << "Grüße, 東京 & <b>";
+    QTest::newRow("inner blanks as they are") << " a  b" << " a  b";
+    QTest::newRow("trailing blanks") << "a  " << "a\\u0020\\u0020";
+    QTest::newRow("only blanks") << "  " << "\\u0020\\u0020";
+    QTest::newRow("tab") << "a\tb\t" << "a\\tb\\t";
+    QTest::newRow("no-break space") << QString::fromUtf8("a\u00a0b") << "a\\u00a0b";
+    QTest::newRow("zero-width space and joiner")
+        << QString::fromUtf8("a\u200bb\u200d") << "a\\u200bb\\u200d";
+    QTest::newRow("byte-order mark") << QChar(0xFEFF) + QStringLiteral("a") << "\\ufeffa";
+    QTest::newRow("control characters") << QString::fromUtf8("a\x01\x7f\u0085") << "a\\u0001\\u007f\\u0085";
+    QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << "a\\u2028b";
+    QTest::newRow("ideographic space") << QString::fromUtf8("a\u3000") << "a\\u3000";
+    QTest::newRow("format character beyond the first plane")
+        << QString::fromUtf8("a\U000E0001") << "a\\U000e0001";
+    QTest::newRow("emoji beyond the first plane") << QString::fromUtf8("a😀") << QString::fromUtf8("a😀");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << "\\ud800";
+    QTest::newRow("back-slash stands for itself") << "C:\\u0020" << "C:\\u0020";
+    QTest::newRow("empty line") << "" << "";
+}
+
+void tst_CommandLine::visibleLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, shown);
+    QCOMPARE(Cli::VisibleLine(line), shown);
+}
+
+void tst_CommandLine::formats()
+{
+    const Cli::Comparison comparison
+        = Cli::Compare(QStringLiteral("one.html"), QStringLiteral("a\rb \rc\rb \r"),
+                       QStringLiteral("two.html"), QStringLiteral("c\ra\rd\t\r"));
+    QCOMPARE(comparison.status(), 1);
+    QCOMPARE(QString::fromUtf8(Cli::FormatComparison(Cli::Format::Default, comparison, {})),
+             QStringLiteral("2 lines of document 1 (one.html) have no equal line in document 2 "
+                            "(two.html):\nb\\u0020\nb\\u0020\n"
+                            "1 line of document 2 (two.html) has no equal line in document 1 "
+                            "(one.html):\nd\\t\n"));
+    QCOMPARE(QString::fromUtf8(Cli::FormatComparison(Cli::Format::Lines, comparison, {})),
+             QStringLiteral("1\tb \n1\tb \n2\td\t\n"));
+    QCOMPARE(QString::fromUtf8(Cli::FormatComparison(Cli::Format::Lines, comparison, {4, 9})),
+             QStringLiteral("4\t1\tb \n4\t1\tb \n4\t2\td\t\n"));
+    QCOMPARE(Cli::FormatComparison(Cli::Format::Json, comparison, {}),
+             QByteArray(R"({"document1":{"count":2,"lines":[{"line":2,"text":"b "},)"
+                        R"({"line":4,"text":"b "}],"name":"one.html"},)"
+                        R"("document2":{"count":1,"lines":[{"line":3,"text":"d\t"}],)"
+                        R"("name":"two.html"},"status":1})"
+                        "\n"));
+
+    const Cli::Comparison same = Cli::Compare(QStringLiteral("x"), QStringLiteral("a\ra\rb"),
+                                              QStringLiteral("y"), QStringLiteral("b\ra"));
+    QCOMPARE(same.status(), 0);
+    QCOMPARE(Cli::FormatComparison(Cli::Format::Lines, same, {}), QByteArray());
+    QVERIFY(Cli::FormatComparison(Cli::Format::Json, same, {2, 5})
+                .contains(R"("line":5,"pair":2,"status":0})"));
+}
+
+QTEST_GUILESS_MAIN(tst_CommandLine)
+#include "tst_command_line.moc"

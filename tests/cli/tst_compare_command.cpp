@@ -1,0 +1,486 @@
+#include "app/form1.h"
+#include "compare/line_differences.h"
+#include "loading/page_to_text.h"
+#include "platform/rich_text_box.h"
+#include "platform/web_browser.h"
+#include "testkit/loopback_server.h"
+#include "testkit/scripted_dialogs.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_files.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// `vantorel compare` as scripts meet it: a child process, its standard output, standard error and
+// exit status.
+class tst_CompareCommand : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { WebBrowser::prepareProcess(); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void formats_data();
+    void formats();
+    void exitStatuses_data();
+    void exitStatuses();
+    void pageTextIsThePageTextFile();
+    void pairsWithOneBadPair_data();
+    void pairsWithOneBadPair();
+    void progressOnATerminal();
+    void writesNothingAndRunsBesideAnother();
+    void sameAsTheWindow_data();
+    void sameAsTheWindow();
+
+private:
+    struct Run
+    {
+        int status = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    Run run(const QStringList &arguments, const QByteArray &input = {},
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    std::unique_ptr<QProcess> start(const QStringList &arguments,
+                                    const QProcessEnvironment &environment);
+    static Run finish(QProcess &process);
+    QString fixture(const QString &name) const { return m_files.filePath(name); }
+    QString expand(QString text) const;
+
+    QTemporaryDir m_files;
+    LoopbackServer m_server;
+    // A loopback port where nothing listens.
+    quint16 m_refusedPort = 0;
+    std::unique_ptr<Form1> m_form;
+};
+
+namespace {
+
+QByteArray page(const QByteArray &body)
+{
+    return "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>" + body
+        + "</body></html>";
+}
+
+// Lines of the fixtures: each pre keeps its blanks and tabs as they are.
+const QByteArray kOne = page("<pre>same\nonly one\ttab\nsame\nrepeat \nrepeat </pre>");
+const QByteArray kTwo = page("<pre>same\nonly two\xc2\xa0nbsp</pre>");
+
+} // namespace
+
+void tst_CompareCommand::initTestCase()
+{
+    QVERIFY(m_files.isValid());
+    QVERIFY2(QFileInfo::exists(QStringLiteral(VANTOREL_PROGRAM)), VANTOREL_PROGRAM);
+    TestFiles::write(fixture(QStringLiteral("one.html")), kOne);
+    TestFiles::write(fixture(QStringLiteral("one copy.html")), kOne);
+    TestFiles::write(fixture(QStringLiteral("two.html")), kTwo);
+    TestFiles::write(fixture(QStringLiteral("Übersicht ä.htm")), kTwo);
+    TestFiles::write(fixture(QStringLiteral("picture.png")),
+                     QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    TestFiles::write(fixture(QStringLiteral("empty.tsv")), "\n\n");
+    QDir(m_files.path()).mkdir(QStringLiteral("folder"));
+    // Characters that the panes store in their own way, a page text that reads as rich text, and
+    // line ends inside a line.
+    TestFiles::write(fixture(QStringLiteral("tricky1.html")),
+                     page("<pre>a&#x2028;b\nc&#xFDD0;d\ne&#13;f\n  lead\ntrail  \n\n\nzw&#x200B;j"
+                          "\n\xef\xbb\xbf" "bom</pre><p>Gr\xc3\xbc\xc3\x9f" "e</p>"));
+    TestFiles::write(fixture(QStringLiteral("tricky2.html")),
+                     page("<pre>a\nb\nc&#xFDD1;d\ne\nf\nlead\ntrail\nzwj</pre><p>Grüße</p>"));
+    TestFiles::write(fixture(QStringLiteral("rich.html")),
+                     page("{\\rtf1\\ansi {\\b bold} plain\\par second}"));
+    m_server.route("/one", LoopbackServer::page(kOne));
+    m_server.route("/two", LoopbackServer::page(kTwo));
+    m_server.route("/tricky2", LoopbackServer::page(TestFiles::read(fixture("tricky2.html"))));
+    m_server.route("/missing", LoopbackServer::page(page("<p>Not here</p>"), 404));
+    LoopbackServer::Answer silent;
+    silent.kind = LoopbackServer::Answer::Kind::Silent;
+    m_server.route("/never", silent);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    m_refusedPort = closed.serverPort();
+    closed.close();
+    m_form = std::make_unique<Form1>();
+    m_form->show();
+}
+
+void tst_CompareCommand::cleanupTestCase() { m_form.reset(); }
+
+QString tst_CompareCommand::expand(QString text) const
+{
+    text.replace(QLatin1String("{dir}"), m_files.path());
+    text.replace(QLatin1String("{server}"), m_server.url(""));
+    text.replace(QLatin1String("{refused}"), QStringLiteral("http://127.0.0.1:%1/").arg(m_refusedPort));
+    return text;
+}
+
+std::unique_ptr<QProcess> tst_CompareCommand::start(const QStringList &arguments,
+                                                    const QProcessEnvironment &environment)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(QStringLiteral(VANTOREL_PROGRAM));
+    process->setArguments(QStringList {QStringLiteral("compare")} + arguments);
+    process->setWorkingDirectory(m_files.path());
+    process->setProcessEnvironment(environment);
+    process->start();
+    return process;
+}
+
+tst_CompareCommand::Run tst_CompareCommand::finish(QProcess &process)
+{
+    Run result;
+    // The test's event loop runs meanwhile, so that the loopback server answers.
+    if (process.state() != QProcess::NotRunning) {
+        QSignalSpy finished(&process, &QProcess::finished);
+        if (!finished.wait(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.status = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+tst_CompareCommand::Run tst_CompareCommand::run(const QStringList &arguments,
+                                                const QByteArray &input,
+                                                const QProcessEnvironment &environment)
+{
+    const std::unique_ptr<QProcess> process = start(arguments, environment);
+    if (!process->waitForStarted())
+        return {};
+    process->write(input);
+    process->closeWriteChannel();
+    return finish(*process);
+}
+
+void tst_CompareCommand::formats_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QStringList documents {QStringLiteral("one.html"), QStringLiteral("two.html")};
+    QTest::newRow("default") << documents
+                             << QByteArray("3 lines of document 1 (one.html) have no equal line in "
+                                           "document 2 (two.html):\n"
+                                           "only one\\ttab\nrepeat\\u0020\nrepeat\\u0020\n"
+                                           "1 line of document 2 (two.html) has no equal line in "
+                                           "document 1 (one.html):\n"
+                                           "only two\\u00a0nbsp\n");
+    QTest::newRow("lines") << QStringList {QStringLiteral("--format"), QStringLiteral("lines")}
+            + documents
+                           << QByteArray("1\tonly one\ttab\n1\trepeat \n1\trepeat \n"
+                                         "2\tonly two\xc2\xa0nbsp\n");
+    QTest::newRow("json") << QStringList {QStringLiteral("--format=json")} + documents
+                          << QByteArray(R"({"document1":{"count":3,"lines":[)"
+                                        R"({"line":2,"text":"only one\ttab"},)"
+                                        R"({"line":4,"text":"repeat "},{"line":5,"text":"repeat "}],)"
+                                        R"("name":"one.html"},"document2":{"count":1,"lines":[)"
+                                        R"({"line":2,"text":"only two)" "\xc2\xa0" R"(nbsp"}],)"
+                                        R"("name":"two.html"},"status":1})" "\n");
+    QTest::newRow("file:// address, lines")
+        << QStringList {QStringLiteral("-f"), QStringLiteral("lines"),
+                        QStringLiteral("file://{dir}/one.html"), QStringLiteral("two.html")}
+        << QByteArray("1\tonly one\ttab\n1\trepeat \n1\trepeat \n2\tonly two\xc2\xa0nbsp\n");
+}
+
+void tst_CompareCommand::formats()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, expected);
+    for (QString &argument : arguments)
+        argument = expand(argument);
+    const Run result = run(arguments);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.out, expected);
+    QCOMPARE(result.status, 1);
+}
+
+void tst_CompareCommand::exitStatuses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    // The one sentence on standard error; none when empty.
+    QTest::addColumn<QString>("message");
+
+    auto row = [](const char *name, QStringList arguments, int status, const char *message) {
+        QTest::newRow(name) << arguments << status << QString::fromUtf8(message);
+    };
+    row("same lines", {"one.html", "one copy.html"}, 0, "");
+    row("some line missing", {"one.html", "two.html"}, 1, "");
+    row("names with blanks and letters beyond ASCII", {"two.html", "Übersicht ä.htm"}, 0, "");
+    row("two addresses", {"{server}/one", "{server}/two"}, 1, "");
+    row("missing file", {"one.html", "missing.html"}, 2,
+        "Document 2, \"missing.html\", does not exist.");
+    row("folder", {"folder", "one.html"}, 2, "Document 1, \"folder\", is a folder, not a file.");
+    row("binary file", {"one.html", "picture.png"}, 2,
+        "Document 2, \"picture.png\", holds binary data, not a page.");
+    row("refused address", {"{refused}", "one.html"}, 2,
+        "Document 1, \"{refused}\", could not be loaded: net::ERR_CONNECTION_REFUSED.");
+    row("address of a kind that is not a page", {"one.html", "ftp://127.0.0.1/x"}, 2,
+        "Document 2, \"ftp://127.0.0.1/x\", could not be read as a page (Cannot open");
+    row("page not found", {"one.html", "{server}/missing"}, 2,
+        "could not be loaded: the server answered with HTTP status 404.");
+    row("page that never finishes", {"--timeout", "2", "{server}/never", "one.html"}, 2,
+        "/never\", did not finish loading within 2 seconds.");
+    row("unknown option", {"--colour", "one.html", "two.html"}, 2, "Unknown option 'colour'.");
+    row("empty pairs file", {"--pairs", "empty.tsv"}, 2, "The pairs file \"empty.tsv\" holds no pairs.");
+    row("missing pairs file", {"--pairs", "none.tsv"}, 2, "The pairs file \"none.tsv\" cannot be read");
+    row("page text of a missing file", {"--page-text", "missing.html"}, 2,
+        "Document \"missing.html\", does not exist.");
+}
+
+void tst_CompareCommand::exitStatuses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    for (QString &argument : arguments)
+        argument = expand(argument);
+    const Run result = run(arguments);
+    const QString errors = QString::fromUtf8(result.err);
+    QCOMPARE(result.status, status);
+    if (message.isEmpty()) {
+        QCOMPARE(errors, QString());
+        QVERIFY(!result.out.isEmpty());
+    } else {
+        QVERIFY2(errors.startsWith(QLatin1String("vantorel: ")) && errors.contains(expand(message))
+                     && errors.count(QLatin1Char('\n')) == 1,
+                 qPrintable(errors));
+    }
+}
+
+void tst_CompareCommand::pageTextIsThePageTextFile()
+{
+    TempFolderOverride temp;
+    const QStringList documents {fixture(QStringLiteral("tricky1.html")), m_server.url("/one")};
+    for (const QString &document : documents) {
+        QString path = document;
+        HTML::PageToTextFile(*m_form->WebBrowser1, path);
+        const Run result = run({QStringLiteral("--page-text"), document});
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.out, TestFiles::read(path));
+    }
+}
+
+void tst_CompareCommand::pairsWithOneBadPair_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    const QByteArray pairs = "one.html\ttwo.html\r\n"
+                             "one.html two.html\n"
+                             "\n"
+                             "one.html\tone copy.html\n";
+    TestFiles::write(fixture(QStringLiteral("pairs.tsv")), pairs);
+    QTest::newRow("from a file") << QStringList {QStringLiteral("--pairs"), QStringLiteral("pairs.tsv")}
+                                 << QByteArray();
+    QTest::newRow("from standard input, json")
+        << QStringList {QStringLiteral("--pairs"), QStringLiteral("-"), QStringLiteral("--format"),
+                        QStringLiteral("json")}
+        << pairs;
+}
+
+void tst_CompareCommand::pairsWithOneBadPair()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    const Run result = run(arguments, input);
+    QCOMPARE(result.status, 2);
+    const QString errors = QString::fromUtf8(result.err);
+    // Not a terminal: no progress, only the sentence about the bad pair.
+    QVERIFY2(errors.startsWith(QLatin1String("vantorel: Pair 2 (line 2 of "))
+                 && errors.contains(QLatin1String("has no tab between two documents."))
+                 && errors.count(QLatin1Char('\n')) == 1,
+             qPrintable(errors));
+    if (input.isEmpty()) {
+        const QString out = QString::fromUtf8(result.out);
+        const qsizetype first = out.indexOf(QLatin1String("=== Pair 1 (line 1): one.html and two.html\n"
+                                                          "3 lines of document 1 (one.html)"));
+        const qsizetype second = out.indexOf(QLatin1String("=== Pair 2 (line 2): one.html two.html\n"
+                                                           "(not compared: "));
+        const qsizetype third = out.indexOf(
+            QLatin1String("=== Pair 3 (line 4): one.html and one copy.html\n"
+                          "0 lines of document 1 (one.html) have no equal line in document 2 (one "
+                          "copy.html):\n0 lines of document 2"));
+        QVERIFY2(first == 0 && second > first && third > second, qPrintable(out));
+        return;
+    }
+    const QList<QByteArray> lines = result.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    const int statuses[] = {1, 2, 0};
+    const int fileLines[] = {1, 2, 4};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject object = QJsonDocument::fromJson(lines.at(i)).object();
+        QCOMPARE(object.value(QStringLiteral("status")).toInt(-1), statuses[i]);
+        QCOMPARE(object.value(QStringLiteral("pair")).toInt(), i + 1);
+        QCOMPARE(object.value(QStringLiteral("line")).toInt(), fileLines[i]);
+    }
+    QCOMPARE(QJsonDocument::fromJson(lines.at(0)).object()[QStringLiteral("document1")]
+                 .toObject()[QStringLiteral("count")].toInt(),
+             3);
+}
+
+void tst_CompareCommand::progressOnATerminal()
+{
+    // script(1) gives the command a terminal; without one, the pairs tests see no progress.
+    TestFiles::write(fixture(QStringLiteral("two-pairs.tsv")),
+                     "one.html\ttwo.html\none.html\tone copy.html\n");
+    QProcess terminal;
+    terminal.setWorkingDirectory(m_files.path());
+    terminal.start(QStringLiteral("script"),
+                   {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                    QStringLiteral("'%1' compare --pairs two-pairs.tsv >/dev/null")
+                        .arg(QStringLiteral(VANTOREL_PROGRAM)),
+                    QStringLiteral("/dev/null")});
+    QVERIFY2(terminal.waitForStarted(), "script (package bsdutils) is needed");
+    terminal.closeWriteChannel();
+    const Run result = finish(terminal);
+    QCOMPARE(result.status, 1);
+    const QString shown = QString::fromUtf8(result.out);
+    QVERIFY2(shown.contains(QRegularExpression(QStringLiteral(R"(\r1 of 2 pairs done, \d+\.\d s)")))
+                 && shown.contains(QRegularExpression(QStringLiteral(R"(\r2 of 2 pairs done, \d+\.\d s\r?\n)"))),
+             qPrintable(shown));
+}
+
+void tst_CompareCommand::writesNothingAndRunsBesideAnother()
+{
+    // Every place where a program might keep something is a fresh folder, and TEMP holds a
+    // window's page text file.
+    QTemporaryDir places;
+    QVERIFY(places.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QStringList variables {QStringLiteral("HOME"), QStringLiteral("TMPDIR"),
+                                 QStringLiteral("TEMP"), QStringLiteral("XDG_CONFIG_HOME"),
+                                 QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_DATA_HOME"),
+                                 QStringLiteral("XDG_STATE_HOME"), QStringLiteral("XDG_RUNTIME_DIR")};
+    for (const QString &variable : variables) {
+        const QString folder = places.filePath(variable);
+        QVERIFY(QDir().mkpath(folder));
+        environment.insert(variable, folder);
+    }
+    // A session's runtime folder is its user's alone.
+    QVERIFY(QFile::setPermissions(places.filePath(QStringLiteral("XDG_RUNTIME_DIR")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner));
+    const QString windowFile = places.filePath(QStringLiteral("TEMP/temp.txt"));
+    TestFiles::write(windowFile, "the window's text\r\n");
+
+    const std::unique_ptr<QProcess> comparing
+        = start({QStringLiteral("--format"), QStringLiteral("lines"), QStringLiteral("one.html"),
+                 QStringLiteral("two.html")},
+                environment);
+    const std::unique_ptr<QProcess> dumping
+        = start({QStringLiteral("--page-text"), QStringLiteral("two.html")}, environment);
+    const Run compared = finish(*comparing);
+    const Run dumped = finish(*dumping);
+    QCOMPARE(compared.status, 1);
+    QCOMPARE(compared.out, QByteArray("1\tonly one\ttab\n1\trepeat \n1\trepeat \n"
+                                      "2\tonly two\xc2\xa0nbsp\n"));
+    QCOMPARE(dumped.status, 0);
+    QCOMPARE(dumped.out, QByteArray("same\nonly two\xc2\xa0nbsp\r\n"));
+    QCOMPARE(compared.err + dumped.err, QByteArray());
+
+    QStringList written;
+    QDirIterator it(places.path(), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        written << QDir(places.path()).relativeFilePath(it.next());
+    QCOMPARE(written, QStringList {QStringLiteral("TEMP/temp.txt")});
+    QCOMPARE(TestFiles::read(windowFile), QByteArray("the window's text\r\n"));
+}
+
+void tst_CompareCommand::sameAsTheWindow_data()
+{
+    QTest::addColumn<QString>("document1");
+    QTest::addColumn<QString>("document2");
+    const QString samples = QStringLiteral(VANTOREL_PROGRAM_DATA "/Samples/");
+    QTest::newRow("the two samples") << samples + "sample1.htm" << samples + "sample2.htm";
+    QTest::newRow("two fixtures") << "{dir}/one.html" << "{dir}/two.html";
+    QTest::newRow("a file and an address") << "{dir}/tricky1.html" << "{server}/tricky2";
+    QTest::newRow("an address and a file") << "{server}/one" << "{dir}/tricky1.html";
+    QTest::newRow("page text that reads as rich text") << "{dir}/rich.html" << "{dir}/two.html";
+}
+
+void tst_CompareCommand::sameAsTheWindow()
+{
+    QFETCH(QString, document1);
+    QFETCH(QString, document2);
+    const QString documents[2] = {expand(document1), expand(document2)};
+
+    // The window: each document loaded by its button, then "Find Differences".
+    TempFolderOverride temp;
+    {
+        ScriptedDialogs dialogs;
+        for (int i = 0; i < 2; ++i) {
+            const bool address = documents[i].startsWith(QLatin1String("http"));
+            if (address)
+                dialogs.answerInput(documents[i]);
+            else
+                dialogs.answerFiles({documents[i]});
+            QPushButton *button = address ? (i == 0 ? m_form->PushButton6 : m_form->PushButton7)
+                                          : (i == 0 ? m_form->PushButton3 : m_form->PushButton4);
+            button->click();
+        }
+        m_form->PushButton1->click();
+        QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messageTexts().join('|')));
+    }
+
+    // The lines exactly as the command prints them for programs, and their numbers from the JSON
+    // (whose texts Qt's own JSON reader would not give back unchanged: it drops a U+FEFF).
+    const Run lines = run({QStringLiteral("--format"), QStringLiteral("lines"), documents[0],
+                           documents[1]});
+    const Run json = run({QStringLiteral("--format"), QStringLiteral("json"), documents[0],
+                          documents[1]});
+    QCOMPARE(lines.err + json.err, QByteArray());
+    QCOMPARE(lines.status, 1);
+    QCOMPARE(json.status, 1);
+    // The difference panes, as the lines format prints them.
+    QStringList texts[2];
+    QString expected;
+    for (int document = 1; document <= 2; ++document) {
+        texts[document - 1] = m_form->differencePane(document)->Text().split(QChar(13));
+        QCOMPARE(texts[document - 1].takeLast(), QString());
+        for (const QString &text : std::as_const(texts[document - 1]))
+            expected += QStringLiteral("%1\t%2\n").arg(document).arg(text);
+    }
+    QCOMPARE(QString::fromUtf8(lines.out), expected);
+    const QJsonObject object = QJsonDocument::fromJson(json.out).object();
+    for (int document = 1; document <= 2; ++document) {
+        // Each line is where the command says it is in the pane's text.
+        const QJsonArray numbers = object.value(QStringLiteral("document%1").arg(document))
+                                       .toObject()
+                                       .value(QStringLiteral("lines"))
+                                       .toArray();
+        QCOMPARE(numbers.size(), texts[document - 1].size());
+        const QString paneText = m_form->fullTextPane(document)->Text();
+        const auto spans = LineDifferences::cutLines(paneText);
+        for (qsizetype i = 0; i < numbers.size(); ++i) {
+            const int number = numbers.at(i)[QStringLiteral("line")].toInt();
+            QVERIFY(number >= 1 && number <= int(spans.size()));
+            const auto &span = spans[std::size_t(number - 1)];
+            QCOMPARE(paneText.mid(span.start, span.length), texts[document - 1].at(i));
+        }
+    }
+}
+
+QTEST_MAIN(tst_CompareCommand)
+#include "tst_compare_command.moc"
