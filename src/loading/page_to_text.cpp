@@ -61,16 +61,23 @@ void WritePageTextFile(const QString &path, const QString &text)
     file.close();
 }
 
-QString PageToTextFile(WebBrowser &browser, QString &address)
+PageText ReadPageText(WebBrowser &browser, const QString &address)
 {
     browser.Navigate(address);
+    PageText page;
     // The wait lets the event loop run; other commands may start in between.
-    browser.WaitWhileLoading();
-    const QString text = browser.DocumentBodyInnerText();
+    page.complete = browser.WaitWhileLoading();
+    page.text = browser.DocumentBodyInnerText();
+    return page;
+}
+
+QString PageToTextFile(WebBrowser &browser, QString &address)
+{
+    const PageText page = ReadPageText(browser, address);
     const QString path = PageTextFilePath();
     address = path;
     Main::DeleteFileQuietly(path);
-    WritePageTextFile(path, text);
+    WritePageTextFile(path, page.text);
     return path;
 }
 

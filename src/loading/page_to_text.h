@@ -11,8 +11,20 @@ namespace HTML {
 // folder when TEMP is unset.
 QString PageTextFilePath();
 
-// Opens the address (a file path or a web address) in the browser, waits for the page, and
-// writes the text of its body to the page text file, whose path it returns. The caller's
+// A page's text as the browser gives it.
+struct PageText
+{
+    QString text; // the body's innerText as the engine gives it
+    bool complete = true; // false when the text was taken before the page completed (bound reached)
+};
+
+// Opens the address (a file path or a web address) in the browser, waits for the page to
+// complete, takes the text of its body and leaves the engine quiet. Everything that
+// PageToTextFile does except the file; every rule of the wait lives here or in the browser, so
+// whoever reads pages through it reads them as the window does. Throws Failure.
+PageText ReadPageText(WebBrowser &browser, const QString &address);
+
+// Reads the page's text as ReadPageText does and writes it to the page text file, whose path it returns. The caller's
 // variable is overwritten with that path before the file is written, so a caller whose later
 // step fails knows which file it holds. Throws Failure; the caller reports it.
 QString PageToTextFile(WebBrowser &browser, QString &address);
