@@ -22,6 +22,7 @@
 #include <QWebEngineView>
 
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -170,6 +171,7 @@ void WebBrowser::Navigate(const QString &address)
                                      "https) nor the path of a file")
                           .arg(address));
     ensureEngine();
+    m_requestedUrl = url;
     m_documentArrived = false;
     m_rendererGone = false;
     setReadyState(READYSTATE_LOADING);
@@ -199,12 +201,12 @@ bool WebBrowser::WaitWhileLoading()
 
 QString WebBrowser::DocumentBodyInnerText()
 {
+    if (m_rendererGone)
+        throw Failure(QStringLiteral("The page at %1 stopped before its text could be read")
+                          .arg(m_requestedUrl.toDisplayString()));
     QWebEnginePage *current = page();
     if (!current)
         throw Failure(QStringLiteral("No page has been opened, so there is no text to read"));
-    if (m_rendererGone)
-        throw Failure(QStringLiteral("The page at %1 stopped before its text could be read")
-                          .arg(current->requestedUrl().toDisplayString()));
     if (!m_documentArrived)
         return {};
 
@@ -262,10 +264,8 @@ void WebBrowser::resizeEvent(QResizeEvent *event)
         m_view->setGeometry(rect());
 }
 
-void WebBrowser::ensureEngine()
+void WebBrowser::createProfile()
 {
-    if (m_view)
-        return;
     // A profile without a storage name is off the record: cookies, cache, history and local
     // storage live in memory and end with the run.
     m_profile = new QWebEngineProfile(this);
@@ -277,6 +277,27 @@ void WebBrowser::ensureEngine()
     // the address shows no document of its own.
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
             [](QWebEngineDownloadRequest *download) { download->cancel(); });
+}
+
+void WebBrowser::retireView()
+{
+    // A view whose renderer died keeps widgets that the window may still try to paint after
+    // they are gone, which takes the whole program down. It is hidden now and deleted once its
+    // signal has returned; the next Navigate builds a fresh one with a fresh renderer.
+    QWebEngineView *dead = std::exchange(m_view, nullptr);
+    if (!dead)
+        return;
+    dead->page()->disconnect(this);
+    dead->hide();
+    dead->deleteLater();
+}
+
+void WebBrowser::ensureEngine()
+{
+    if (m_view)
+        return;
+    if (!m_profile)
+        createProfile();
 
     m_view = new QWebEngineView(this);
     m_view->setFocusPolicy(Qt::NoFocus);
@@ -309,6 +330,7 @@ void WebBrowser::ensureEngine()
     connect(hidden, &QWebEnginePage::urlChanged, this, [this] { m_documentArrived = true; });
     connect(hidden, &QWebEnginePage::renderProcessTerminated, this, [this] {
         m_rendererGone = true;
+        retireView();
         setReadyState(READYSTATE_COMPLETE);
     });
 

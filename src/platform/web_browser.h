@@ -86,12 +86,16 @@ protected:
 
 private:
     void keepOutOfFocusChain();
+    void createProfile();
     void ensureEngine();
+    void retireView();
     void setReadyState(int state);
 
     QWebEngineProfile *m_profile = nullptr;
     QWebEngineView *m_view = nullptr;
     int m_readyState = READYSTATE_UNINITIALIZED;
+    // The address that the last Navigate opened.
+    QUrl m_requestedUrl;
     // False from Navigate until the address asked for has shown a document of its own (its
     // page, or the engine's error page): until then the engine still shows the page before.
     bool m_documentArrived = false;
