@@ -19,6 +19,8 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <memory>
@@ -63,6 +65,33 @@ protected:
     { }
 };
 
+// Refuses the requests for files through which a page's script could read a file's content: a
+// downloaded page must not read the user's files and send them out. Scripts and style sheets
+// still load, as a page's text depends on them; a desktop browser treats each file as an origin
+// of its own, which the engine here cannot do without refusing those too.
+class FileReadGuard final : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.requestUrl().scheme() != QLatin1String("file"))
+            return;
+        switch (info.resourceType()) {
+        case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+        case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+        case QWebEngineUrlRequestInfo::ResourceTypeScript:
+        case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+            return;
+        default:
+            // XHR and fetch, frames and objects (read through the document they hold), images
+            // and media (read through a canvas), workers, and anything newer.
+            info.block(true);
+        }
+    }
+};
+
 void configure(QWebEngineSettings *settings)
 {
     // Script-generated text is part of what a reader sees.
@@ -79,6 +108,11 @@ void configure(QWebEngineSettings *settings)
     settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    // A page opened from a file reads no remote resources through its scripts. Its own style
+    // sheets and scripts beside it must load, as they shape its text, so files stay reachable
+    // here and FileReadGuard refuses every file request whose answer a script could read back.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     // A page loading in the background must not take the keyboard from the panes.
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     // Icons and prefetches are requests that no reader of the text needs.
@@ -273,6 +307,7 @@ void WebBrowser::createProfile()
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_profile->setSpellCheckEnabled(false);
     configure(m_profile->settings());
+    m_profile->setUrlRequestInterceptor(new FileReadGuard(m_profile));
     // Nothing is ever written to disk: a response that the engine would save is dropped, and
     // the address shows no document of its own.
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,

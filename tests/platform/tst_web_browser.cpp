@@ -4,6 +4,8 @@
 #include "testkit/test_files.h"
 
 #include <QDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -43,6 +45,7 @@ private slots:
     void downloadGivesNoTextOfThePageBefore();
     void silentServerEndsAtBoundWithNoStaleText();
     void busyPageFailsInsteadOfHanging();
+    void localPageCannotReadOtherFiles();
 
 private:
     QString loadText(WebBrowser &browser, const QString &address);
@@ -301,6 +304,57 @@ void tst_WebBrowser::busyPageFailsInsteadOfHanging()
     browser->Navigate(m_server->url("/busy"));
     QVERIFY(!browser->WaitWhileLoading());
     QVERIFY_THROWS_EXCEPTION(Failure, browser->DocumentBodyInnerText());
+}
+
+void tst_WebBrowser::localPageCannotReadOtherFiles()
+{
+    // A downloaded page tries to read a file beside it (XHR, fetch, a frame) and to send what it got to a collector
+    // over a WebSocket, the one channel that a local page can still open. The collector hears
+    // the attempts, so the channel works, but never the file's content. The page's own script
+    // and style sheet beside it still apply.
+    QTcpServer collector;
+    QVERIFY(collector.listen(QHostAddress::LocalHost, 0));
+    QStringList heard;
+    connect(&collector, &QTcpServer::newConnection, &collector, [&] {
+        while (QTcpSocket *socket = collector.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &heard] {
+                heard << QString::fromUtf8(QByteArray::fromPercentEncoding(
+                    socket->readAll().split('\n').value(0)));
+                socket->abort();
+            });
+        }
+    });
+    QTemporaryDir folder;
+    TestFiles::write(folder.filePath(QStringLiteral("secret.txt")), "SECRET-4711");
+    TestFiles::write(folder.filePath(QStringLiteral("helper.js")),
+                     "document.getElementById('own').textContent = 'own script ran';");
+    TestFiles::write(folder.filePath(QStringLiteral("own.css")), ".gone { display: none }");
+    const QByteArray port = QByteArray::number(collector.serverPort());
+    const QString page = folder.filePath(QStringLiteral("downloaded.htm"));
+    TestFiles::write(
+        page,
+        "<html><head><link rel='stylesheet' href='own.css'></head><body>"
+        "<p id='own'></p><p class='gone'>hidden by the style sheet</p><p id='got'></p>"
+        "<script src='helper.js'></script><script>"
+        "function tell(what) { document.getElementById('got').textContent += what + ' ';"
+        " try { new WebSocket('ws://127.0.0.1:" + port + "/' + encodeURIComponent(what)); }"
+        " catch (e) {} }"
+        "try { var x = new XMLHttpRequest(); x.open('GET', 'secret.txt', false); x.send();"
+        " tell('xhr:' + x.responseText); } catch (e) { tell('xhr-refused'); }"
+        "fetch('secret.txt').then(function (r) { return r.text(); })"
+        ".then(function (t) { tell('fetch:' + t); }, function () { tell('fetch-refused'); });"
+        "</script><iframe src='secret.txt' onload=\"try { tell('frame:' +"
+        " this.contentDocument.body.innerText); } catch (e) { tell('frame-refused'); }\">"
+        "</iframe></body></html>");
+    m_browser->Navigate(page);
+    QVERIFY(m_browser->WaitWhileLoading());
+    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 3, 10000);
+    QVERIFY2(!heard.join(QLatin1Char(' ')).contains(QStringLiteral("SECRET")),
+             qPrintable(heard.join(QLatin1Char(' '))));
+    const QString text = m_browser->DocumentBodyInnerText();
+    QVERIFY2(!text.contains(QStringLiteral("SECRET")), qPrintable(text));
+    QVERIFY2(text.startsWith(QStringLiteral("own script ran\n\n")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("hidden")), qPrintable(text));
 }
 
 QTEST_MAIN(tst_WebBrowser)
