@@ -65,9 +65,17 @@ PageText ReadPageText(WebBrowser &browser, const QString &address)
 {
     browser.Navigate(address);
     PageText page;
-    // The wait lets the event loop run; other commands may start in between.
-    page.complete = browser.WaitWhileLoading();
-    page.text = browser.DocumentBodyInnerText();
+    try {
+        // The wait lets the event loop run; other commands may start in between.
+        page.complete = browser.WaitWhileLoading();
+        page.text = browser.DocumentBodyInnerText();
+    } catch (...) {
+        browser.Stop();
+        throw;
+    }
+    // Once its text is taken the page runs nothing more, so the next load starts from a quiet
+    // engine.
+    browser.Stop();
     return page;
 }
 

@@ -26,6 +26,7 @@
 #include <memory>
 #include <utility>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -205,9 +206,12 @@ void WebBrowser::Navigate(const QString &address)
                                      "https) nor the path of a file")
                           .arg(address));
     ensureEngine();
+    ++m_navigation;
+    emit navigationEnded();
     m_requestedUrl = url;
     m_documentArrived = false;
     m_rendererGone = false;
+    m_rendererUnresponsive = false;
     setReadyState(READYSTATE_LOADING);
     m_view->page()->load(url);
 }
@@ -222,15 +226,64 @@ QUrl WebBrowser::LocationURL() const
 
 bool WebBrowser::WaitWhileLoading()
 {
-    if (m_readyState == READYSTATE_COMPLETE)
-        return true;
-    QEventLoop loop;
-    connect(this, &WebBrowser::readyStateChanged, &loop, [&loop](int state) {
-        if (state == READYSTATE_COMPLETE)
-            loop.quit();
-    });
-    runBounded(loop, m_waitBound);
+    const quint64 navigation = m_navigation;
+    if (m_readyState != READYSTATE_COMPLETE) {
+        QEventLoop loop;
+        connect(this, &WebBrowser::readyStateChanged, &loop, [&loop](int state) {
+            if (state == READYSTATE_COMPLETE)
+                loop.quit();
+        });
+        connect(this, &WebBrowser::navigationEnded, &loop, &QEventLoop::quit);
+        runBounded(loop, m_waitBound);
+    }
+    // Another command's load may have run inside the wait: what the engine holds now is not
+    // the page asked for here.
+    if (navigation != m_navigation)
+        throw Failure(QStringLiteral("The load of %1 was ended by another load before its page "
+                                     "could be read")
+                          .arg(m_requestedUrl.toDisplayString()));
     return m_readyState == READYSTATE_COMPLETE;
+}
+
+void WebBrowser::Stop()
+{
+    QWebEnginePage *current = page();
+    ++m_navigation;
+    emit navigationEnded();
+    if (!current)
+        return;
+    if (m_rendererUnresponsive) {
+        // A page that does not answer is running a script that may never end.
+        killRenderer();
+        return;
+    }
+    // An empty document in the page's place ends its scripts, timers and requests, and with
+    // them any navigation of its own that could still complete while the next load waits.
+    m_stopping = true;
+    QEventLoop loop;
+    bool blank = false;
+    connect(current, &QWebEnginePage::loadingChanged, &loop,
+            [&](const QWebEngineLoadingInfo &info) {
+                if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus
+                    && info.url() == QUrl(QStringLiteral("about:blank"))) {
+                    blank = true;
+                    loop.quit();
+                }
+            });
+    connect(current, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+    current->load(QUrl(QStringLiteral("about:blank")));
+    runBounded(loop, kStopBound);
+    m_stopping = false;
+    if (!blank)
+        killRenderer();
+}
+
+void WebBrowser::killRenderer()
+{
+    QWebEnginePage *current = page();
+    const qint64 pid = current ? current->renderProcessPid() : 0;
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGKILL);
 }
 
 QString WebBrowser::DocumentBodyInnerText()
@@ -261,10 +314,12 @@ QString WebBrowser::DocumentBodyInnerText()
                            });
     if (!answer->arrived)
         runBounded(loop, m_scriptBound);
-    if (!answer->arrived)
+    if (!answer->arrived) {
+        m_rendererUnresponsive = true;
         throw Failure(QStringLiteral("The page at %1 did not give its text within %2 seconds")
                           .arg(current->url().toDisplayString())
                           .arg(double(m_scriptBound.count()) / 1000.0));
+    }
     const QVariantMap result = answer->value.toMap();
     if (!result.value(QStringLiteral("hasBody")).toBool())
         throw Failure(
@@ -341,10 +396,15 @@ void WebBrowser::ensureEngine()
     m_view->setGeometry(rect());
     m_view->show();
 
-    connect(hidden, &QWebEnginePage::loadStarted, this,
-            [this] { setReadyState(READYSTATE_LOADING); });
+    connect(hidden, &QWebEnginePage::loadStarted, this, [this] {
+        if (!m_stopping)
+            setReadyState(READYSTATE_LOADING);
+    });
     connect(hidden, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) {
+                // The empty document that Stop puts in place is no page of the user's.
+                if (m_stopping)
+                    return;
                 switch (info.status()) {
                 case QWebEngineLoadingInfo::LoadStartedStatus:
                     setReadyState(READYSTATE_LOADING);
@@ -362,7 +422,10 @@ void WebBrowser::ensureEngine()
                 }
             });
     // The engine reports a new address once the new document has replaced the old one.
-    connect(hidden, &QWebEnginePage::urlChanged, this, [this] { m_documentArrived = true; });
+    connect(hidden, &QWebEnginePage::urlChanged, this, [this] {
+        if (!m_stopping)
+            m_documentArrived = true;
+    });
     connect(hidden, &QWebEnginePage::renderProcessTerminated, this, [this] {
         m_rendererGone = true;
         retireView();

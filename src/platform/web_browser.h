@@ -35,6 +35,8 @@ public:
     static constexpr std::chrono::milliseconds kDefaultWaitBound {30000};
     // How long the page may take to answer the script that reads its text.
     static constexpr std::chrono::milliseconds kDefaultScriptBound {10000};
+    // How long Stop lets the empty document take the page's place before it ends the renderer.
+    static constexpr std::chrono::milliseconds kStopBound {3000};
 
     explicit WebBrowser(QWidget *parent = nullptr);
     ~WebBrowser() override;
@@ -53,8 +55,15 @@ public:
     int ReadyState() const { return m_readyState; }
 
     // Lets the event loop run until ReadyState is 4 or the wait bound has passed; true when
-    // the page is complete.
+    // the page is complete. Throws Failure when another Navigate or Stop ran inside the wait,
+    // as the engine then no longer holds the page that this wait was for.
     bool WaitWhileLoading();
+
+    // Ends the page: an empty document takes its place, so nothing of it runs any more and none
+    // of its own navigations can complete while the next load waits. A page that did not
+    // answer, or that does not give way within a short bound, has its renderer ended instead.
+    // Any wait still running for an earlier Navigate ends.
+    void Stop();
 
     // The innerText of the document's body, read by a script in a world of its own that the
     // page's scripts cannot reach. "" while the address asked for has shown no document (it is
@@ -80,6 +89,8 @@ public:
 
 signals:
     void readyStateChanged(int state);
+    // A Navigate or Stop has ended whatever load came before it.
+    void navigationEnded();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -89,6 +100,7 @@ private:
     void createProfile();
     void ensureEngine();
     void retireView();
+    void killRenderer();
     void setReadyState(int state);
 
     QWebEngineProfile *m_profile = nullptr;
@@ -101,6 +113,12 @@ private:
     bool m_documentArrived = false;
     // The process that ran the page ended; its document is gone.
     bool m_rendererGone = false;
+    // The page did not answer the script that reads its text.
+    bool m_rendererUnresponsive = false;
+    // Stop is putting the empty document in place; the engine's reports are about that.
+    bool m_stopping = false;
+    // Counts the Navigate and Stop calls, so a wait knows whether its load is still the current.
+    quint64 m_navigation = 0;
     std::chrono::milliseconds m_waitBound = kDefaultWaitBound;
     std::chrono::milliseconds m_scriptBound = kDefaultScriptBound;
 };

@@ -1,6 +1,7 @@
 #include "loading/page_to_text.h"
 #include "platform/failure.h"
 #include "platform/web_browser.h"
+#include "testkit/loopback_server.h"
 #include "testkit/test_files.h"
 
 #include "testkit/temp_folder.h"
@@ -35,6 +36,7 @@ private slots:
     void failureBeforeTheTextKeepsTheAddress_data();
     void failureBeforeTheTextKeepsTheAddress();
     void fileOfferedAsDownloadGivesEmptyText();
+    void restlessPageIsStoppedAndCannotTakeTheNextLoad();
 
 private:
     QString pagePath(const QString &name, const QByteArray &html);
@@ -245,6 +247,27 @@ void tst_PageToText::fileOfferedAsDownloadGivesEmptyText()
     QString binary = pagePath(QStringLiteral("archive.bin"), QByteArray("\x00\x01\x02\x03zip", 7));
     HTML::PageToTextFile(*m_browser, binary);
     QCOMPARE(TestFiles::read(textFilePath()), QByteArray("\r\n"));
+}
+
+void tst_PageToText::restlessPageIsStoppedAndCannotTakeTheNextLoad()
+{
+    // A page that navigates itself every 100 ms, after its text was taken: it must not run on,
+    // and none of its navigations may end the wait of the next load.
+    LoopbackServer server;
+    server.route("/restless",
+                 LoopbackServer::page("<html><body><p>restless page</p><script>"
+                                      "setTimeout(function () {"
+                                      " location.href = '/restless?' + Date.now(); }, 100);"
+                                      "</script></body></html>"));
+    const QString quiet = pagePath(QStringLiteral("quiet.htm"), "<html><body>quiet</body></html>");
+    for (int round = 0; round < 3; ++round) {
+        QCOMPARE(HTML::ReadPageText(*m_browser, server.url("/restless")).text,
+                 QStringLiteral("restless page"));
+        const qsizetype asked = server.requests.size();
+        QTest::qWait(350);
+        QCOMPARE(server.requests.size(), asked);
+        QCOMPARE(HTML::ReadPageText(*m_browser, quiet).text, QStringLiteral("quiet"));
+    }
 }
 
 QTEST_MAIN(tst_PageToText)
