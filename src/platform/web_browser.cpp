@@ -282,8 +282,15 @@ void WebBrowser::killRenderer()
 {
     QWebEnginePage *current = page();
     const qint64 pid = current ? current->renderProcessPid() : 0;
-    if (pid > 0)
-        ::kill(pid_t(pid), SIGKILL);
+    if (pid <= 0)
+        return;
+    // The engine's report of the death comes later; it is awaited here, so that it cannot
+    // arrive during the next load and be taken for that load's.
+    QEventLoop loop;
+    connect(current, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit,
+            Qt::QueuedConnection);
+    ::kill(pid_t(pid), SIGKILL);
+    runBounded(loop, kStopBound);
 }
 
 QString WebBrowser::DocumentBodyInnerText()

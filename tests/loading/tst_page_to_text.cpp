@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
 
 #include <memory>
 
@@ -37,6 +38,7 @@ private slots:
     void failureBeforeTheTextKeepsTheAddress();
     void fileOfferedAsDownloadGivesEmptyText();
     void restlessPageIsStoppedAndCannotTakeTheNextLoad();
+    void pageThatFailsToGiveItsTextIsStopped();
 
 private:
     QString pagePath(const QString &name, const QByteArray &html);
@@ -268,6 +270,50 @@ void tst_PageToText::restlessPageIsStoppedAndCannotTakeTheNextLoad()
         QCOMPARE(server.requests.size(), asked);
         QCOMPARE(HTML::ReadPageText(*m_browser, quiet).text, QStringLiteral("quiet"));
     }
+}
+
+namespace {
+
+// True while the process runs (a process that has ended but is not yet reaped does not run).
+bool processRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return !line.mid(line.lastIndexOf(')') + 2, 1).contains('Z');
+}
+
+} // namespace
+
+void tst_PageToText::pageThatFailsToGiveItsTextIsStopped()
+{
+    // The page arrives and its script never lets go: the load fails, and the renderer that
+    // burns a core for it is ended at once, not at the next load.
+    LoopbackServer server;
+    server.route("/busy", LoopbackServer::page("<html><body><p>busy</p>"
+                                               "<script>while (true) {}</script></body></html>"));
+    QWidget window;
+    auto *browser = new WebBrowser(&window);
+    browser->resize(177, 77);
+    window.show();
+    const QString plain = pagePath(QStringLiteral("plain.htm"), "<html><body>plain</body></html>");
+    QCOMPARE(HTML::ReadPageText(*browser, plain).text, QStringLiteral("plain"));
+    qint64 busyRenderer = 0;
+    connect(browser->page(), &QWebEnginePage::renderProcessPidChanged, this,
+            [&busyRenderer](qint64 pid) {
+                if (pid > 0)
+                    busyRenderer = pid;
+            });
+    busyRenderer = browser->page()->renderProcessPid();
+    browser->setWaitBound(std::chrono::milliseconds(3000));
+    browser->setScriptBound(std::chrono::milliseconds(1500));
+    QVERIFY_THROWS_EXCEPTION(Failure, HTML::ReadPageText(*browser, server.url("/busy")));
+    QVERIFY(busyRenderer > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!processRuns(busyRenderer), 2000);
+    browser->setWaitBound(WebBrowser::kDefaultWaitBound);
+    browser->setScriptBound(WebBrowser::kDefaultScriptBound);
+    QCOMPARE(HTML::ReadPageText(*browser, plain).text, QStringLiteral("plain"));
 }
 
 QTEST_MAIN(tst_PageToText)
