@@ -76,6 +76,9 @@ PageText ReadPageText(WebBrowser &browser, const QString &address)
     // Once its text is taken the page runs nothing more, so the next load starts from a quiet
     // engine.
     browser.Stop();
+    // A script can put a NUL character into the text; it is shown as the replacement character,
+    // so the page text stays text for everyone who reads it.
+    page.text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
     return page;
 }
 

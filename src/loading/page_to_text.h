@@ -14,7 +14,7 @@ QString PageTextFilePath();
 // A page's text as the browser gives it.
 struct PageText
 {
-    QString text; // the body's innerText as the engine gives it
+    QString text; // the body's innerText as the engine gives it, a NUL shown as U+FFFD
     bool complete = true; // false when the text was taken before the page completed (bound reached)
 };
 

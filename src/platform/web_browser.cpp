@@ -4,6 +4,9 @@
 
 #include <QAuthenticator>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringConverter>
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -26,7 +29,11 @@
 #include <memory>
 #include <utility>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +46,47 @@ constexpr const char *kReadBodyText = R"js(
     return body ? { hasBody: true, text: String(body.innerText) } : { hasBody: false };
 })()
 )js";
+
+// Refuses a local file that holds no page: one that cannot be opened, a special file (a device,
+// a pipe, a socket; the engine would wait on it or read it for ever) and a binary file (NUL bytes
+// in its first block). A missing file and a folder are left to the engine, which shows a page of
+// its own for them.
+void checkLocalDocument(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const int descriptor = ::open(QFile::encodeName(path).constData(),
+                                  O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return;
+        throw Failure(QStringLiteral("Cannot open %1: %2").arg(shown, qt_error_string(error)));
+    }
+    struct stat info
+    {
+    };
+    QByteArray head(4096, Qt::Uninitialized);
+    ssize_t got = -1;
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
+        got = ::read(descriptor, head.data(), size_t(head.size()));
+    const int error = errno;
+    ::close(descriptor);
+    if (S_ISDIR(info.st_mode))
+        return;
+    if (!S_ISREG(info.st_mode))
+        throw Failure(QStringLiteral("%1 is not a regular file (it is a device, a pipe or a "
+                                     "socket), so it holds no page to show")
+                          .arg(shown));
+    if (got < 0)
+        throw Failure(QStringLiteral("Cannot read %1: %2").arg(shown, qt_error_string(error)));
+    head.truncate(got);
+    const auto encoding = QStringConverter::encodingForData(head);
+    const bool wideText = encoding && *encoding != QStringConverter::Utf8;
+    if (!wideText && head.contains('\0'))
+        throw Failure(QStringLiteral("%1 is not a text file: it holds binary data, so it holds "
+                                     "no page to show")
+                          .arg(shown));
+}
 
 // A page that is never seen has no one to answer its questions: it gets no new windows, no
 // dialogs and no files, and its messages go nowhere.
@@ -205,6 +253,8 @@ void WebBrowser::Navigate(const QString &address)
         throw Failure(QStringLiteral("Cannot open \"%1\": it is neither a web address (http or "
                                      "https) nor the path of a file")
                           .arg(address));
+    if (url.isLocalFile())
+        checkLocalDocument(url.toLocalFile());
     ensureEngine();
     ++m_navigation;
     emit navigationEnded();
@@ -212,6 +262,7 @@ void WebBrowser::Navigate(const QString &address)
     m_documentArrived = false;
     m_rendererGone = false;
     m_rendererUnresponsive = false;
+    m_offeredAsDownload = false;
     setReadyState(READYSTATE_LOADING);
     m_view->page()->load(url);
 }
@@ -301,8 +352,14 @@ QString WebBrowser::DocumentBodyInnerText()
     QWebEnginePage *current = page();
     if (!current)
         throw Failure(QStringLiteral("No page has been opened, so there is no text to read"));
+    if (!m_documentArrived && m_offeredAsDownload)
+        throw Failure(QStringLiteral("%1 is offered as a file to save, not as a page to show, so "
+                                     "it has no text to read")
+                          .arg(m_requestedUrl.toDisplayString()));
     if (!m_documentArrived)
-        return {};
+        throw Failure(QStringLiteral("No page arrived from %1 within %2 seconds")
+                          .arg(m_requestedUrl.toDisplayString())
+                          .arg(double(m_waitBound.count()) / 1000.0));
 
     struct Answer
     {
@@ -373,7 +430,13 @@ void WebBrowser::createProfile()
     // Nothing is ever written to disk: a response that the engine would save is dropped, and
     // the address shows no document of its own.
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
-            [](QWebEngineDownloadRequest *download) { download->cancel(); });
+            [this](QWebEngineDownloadRequest *download) {
+                download->cancel();
+                if (!m_stopping) {
+                    m_offeredAsDownload = true;
+                    setReadyState(READYSTATE_COMPLETE);
+                }
+            });
 }
 
 void WebBrowser::retireView()
@@ -423,8 +486,16 @@ void WebBrowser::ensureEngine()
                     setReadyState(READYSTATE_COMPLETE);
                     break;
                 case QWebEngineLoadingInfo::LoadStoppedStatus:
-                    // Stopped before a document came: a download, or a load given up.
-                    setReadyState(READYSTATE_COMPLETE);
+                    // Stopped before a document came: a download, or a load given up. The
+                    // engine tells of a download only after the stop, so the load ends when
+                    // it does, or a moment later.
+                    if (m_documentArrived)
+                        setReadyState(READYSTATE_COMPLETE);
+                    else
+                        QTimer::singleShot(kDownloadNoticeBound, this, [this, n = m_navigation] {
+                            if (n == m_navigation)
+                                setReadyState(READYSTATE_COMPLETE);
+                        });
                     break;
                 }
             });

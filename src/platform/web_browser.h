@@ -35,6 +35,8 @@ public:
     static constexpr std::chrono::milliseconds kDefaultWaitBound {30000};
     // How long the page may take to answer the script that reads its text.
     static constexpr std::chrono::milliseconds kDefaultScriptBound {10000};
+    // How long after a load stopped without a document the engine may still tell of a download.
+    static constexpr std::chrono::milliseconds kDownloadNoticeBound {1000};
     // How long Stop lets the empty document take the page's place before it ends the renderer.
     static constexpr std::chrono::milliseconds kStopBound {3000};
 
@@ -50,7 +52,8 @@ public:
 
     // Starts loading the address and returns at once; from here on ReadyState describes the new
     // page. An absolute local path is opened as a file; anything else is read as a typed
-    // address. Throws Failure for an address that cannot be opened.
+    // address. Throws Failure for an address that cannot be opened, and for a local file that
+    // holds no page (unreadable, binary, or a device, pipe or socket).
     void Navigate(const QString &address);
     int ReadyState() const { return m_readyState; }
 
@@ -66,9 +69,9 @@ public:
     void Stop();
 
     // The innerText of the document's body, read by a script in a world of its own that the
-    // page's scripts cannot reach. "" while the address asked for has shown no document (it is
-    // still on its way, or the engine took it as a download). Throws Failure when the document
-    // has no body or does not answer within the script bound.
+    // page's scripts cannot reach. Throws Failure when the address asked for has shown no
+    // document (none arrived within the wait, or the engine took it as a download), when the
+    // document has no body, or when it does not answer within the script bound.
     QString DocumentBodyInnerText();
 
     // The address that the current document was loaded from.
@@ -115,6 +118,8 @@ private:
     bool m_rendererGone = false;
     // The page did not answer the script that reads its text.
     bool m_rendererUnresponsive = false;
+    // The engine took the address asked for as a download, which is never saved.
+    bool m_offeredAsDownload = false;
     // Stop is putting the empty document in place; the engine's reports are about that.
     bool m_stopping = false;
     // Counts the Navigate and Stop calls, so a wait knows whether its load is still the current.

@@ -36,7 +36,7 @@ private slots:
     void writeFailureComesAfterThePathIsHanded();
     void failureBeforeTheTextKeepsTheAddress_data();
     void failureBeforeTheTextKeepsTheAddress();
-    void fileOfferedAsDownloadGivesEmptyText();
+    void wideTextIsAPageNotBinary();
     void restlessPageIsStoppedAndCannotTakeTheNextLoad();
     void pageThatFailsToGiveItsTextIsStopped();
 
@@ -97,6 +97,10 @@ void tst_PageToText::pageText_data()
     QTest::newRow("non-Latin text") << QByteArray("<p>Ελληνικά</p><p>Русский</p><p>中文 😀</p>")
                                     << QStringLiteral("Ελληνικά\n\nРусский\n\n中文 😀");
     QTest::newRow("empty body") << QByteArray() << QString();
+    QTest::newRow("NUL from a script")
+        << QByteArray("<p id='p'></p><script>document.getElementById('p').textContent ="
+                      " 'a\\u0000b';</script>")
+        << QStringLiteral("a\uFFFDb");
 }
 
 void tst_PageToText::pageText()
@@ -223,6 +227,18 @@ void tst_PageToText::failureBeforeTheTextKeepsTheAddress_data()
         << pagePath(QStringLiteral("drawing.svg"),
                     "<svg xmlns='http://www.w3.org/2000/svg'><text y='9'>t</text></svg>")
         << QStringLiteral("no body");
+    // Files that hold no page: the engine would show them as garbage, wait on them for ever or
+    // take them as downloads.
+    const QString zeros = pagePath(QStringLiteral("zeros.htm"), QByteArray(64 * 1024, '\0'));
+    QTest::newRow("binary file named .htm") << zeros << zeros + QStringLiteral(" is not a text");
+    const QString pipe = m_pages.filePath(QStringLiteral("pipe.htm"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    QTest::newRow("pipe") << pipe << pipe + QStringLiteral(" is not a regular file");
+    QTest::newRow("device") << QStringLiteral("/dev/zero")
+                            << QStringLiteral("/dev/zero is not a regular file");
+    const QString loop = m_pages.filePath(QStringLiteral("loop.htm"));
+    QVERIFY(QFile::link(loop, loop));
+    QTest::newRow("link that leads to itself") << loop << QStringLiteral("Cannot open ") + loop;
 }
 
 void tst_PageToText::failureBeforeTheTextKeepsTheAddress()
@@ -242,13 +258,14 @@ void tst_PageToText::failureBeforeTheTextKeepsTheAddress()
     QCOMPARE(TestFiles::read(textFilePath()), QByteArray("before\r\n"));
 }
 
-void tst_PageToText::fileOfferedAsDownloadGivesEmptyText()
+void tst_PageToText::wideTextIsAPageNotBinary()
 {
-    QString page = pagePath(QStringLiteral("plain.htm"), "<html><body>plain</body></html>");
-    HTML::PageToTextFile(*m_browser, page);
-    QString binary = pagePath(QStringLiteral("archive.bin"), QByteArray("\x00\x01\x02\x03zip", 7));
-    HTML::PageToTextFile(*m_browser, binary);
-    QCOMPARE(TestFiles::read(textFilePath()), QByteArray("\r\n"));
+    // NUL bytes in UTF-16 text with its byte-order mark are no sign of a binary file.
+    const QString text = QStringLiteral("<html><body><p>wide Größe</p></body></html>");
+    QByteArray bytes("\xff\xfe");
+    bytes += QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QCOMPARE(HTML::ReadPageText(*m_browser, pagePath(QStringLiteral("wide.htm"), bytes)).text,
+             QStringLiteral("wide Größe"));
 }
 
 void tst_PageToText::restlessPageIsStoppedAndCannotTakeTheNextLoad()

@@ -42,8 +42,8 @@ private slots:
     void pageScriptsCannotForgeTheText();
     void pageRequestsAreRefused();
     void documentWithoutBodyFails();
-    void downloadGivesNoTextOfThePageBefore();
-    void silentServerEndsAtBoundWithNoStaleText();
+    void downloadFailsAndGivesNoTextOfThePageBefore();
+    void silentServerFailsAtBoundWithNoStaleText();
     void busyPageFailsInsteadOfHanging();
     void localPageCannotReadOtherFiles();
 
@@ -252,7 +252,7 @@ void tst_WebBrowser::documentWithoutBodyFails()
     }
 }
 
-void tst_WebBrowser::downloadGivesNoTextOfThePageBefore()
+void tst_WebBrowser::downloadFailsAndGivesNoTextOfThePageBefore()
 {
     QTemporaryDir downloads;
     m_browser->profile()->setDownloadPath(downloads.path());
@@ -266,13 +266,20 @@ void tst_WebBrowser::downloadGivesNoTextOfThePageBefore()
 
     for (const QByteArray &path : {QByteArray("/data.bin"), QByteArray("/attachment")}) {
         QCOMPARE(loadText(*m_browser, m_server->url("/rendered")).isEmpty(), false);
-        QCOMPARE(loadText(*m_browser, m_server->url(path)), QString());
+        try {
+            loadText(*m_browser, m_server->url(path));
+            QFAIL("a download gave a text");
+        } catch (const Failure &failure) {
+            QVERIFY2(failure.description().contains(m_server->url(path))
+                         && failure.description().contains(QStringLiteral("file to save")),
+                     qPrintable(failure.description()));
+        }
     }
     QTest::qWait(200);
     QCOMPARE(QDir(downloads.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 }
 
-void tst_WebBrowser::silentServerEndsAtBoundWithNoStaleText()
+void tst_WebBrowser::silentServerFailsAtBoundWithNoStaleText()
 {
     LoopbackServer::Answer silent;
     silent.kind = LoopbackServer::Answer::Kind::Silent;
@@ -285,7 +292,14 @@ void tst_WebBrowser::silentServerEndsAtBoundWithNoStaleText()
     m_browser->setWaitBound(WebBrowser::kDefaultWaitBound);
     QVERIFY(!complete);
     QCOMPARE(m_browser->ReadyState(), int(WebBrowser::READYSTATE_LOADING));
-    QCOMPARE(m_browser->DocumentBodyInnerText(), QString());
+    try {
+        m_browser->DocumentBodyInnerText();
+        QFAIL("a page that never arrived gave a text");
+    } catch (const Failure &failure) {
+        QVERIFY2(failure.description().contains(m_server->url("/silent"))
+                     && failure.description().contains(QStringLiteral("No page arrived")),
+                 qPrintable(failure.description()));
+    }
 }
 
 void tst_WebBrowser::busyPageFailsInsteadOfHanging()
