@@ -256,6 +256,12 @@ void WebBrowser::Navigate(const QString &address)
     if (url.isLocalFile())
         checkLocalDocument(url.toLocalFile());
     ensureEngine();
+    // Only the part after '#' changes: the engine moves within the document it holds and
+    // reports no load for it, only the new address.
+    const QUrl current = m_view->page()->url();
+    m_sameDocument = m_readyState == READYSTATE_COMPLETE && m_documentArrived && url.hasFragment()
+        && url != current
+        && url.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment);
     ++m_navigation;
     emit navigationEnded();
     m_requestedUrl = url;
@@ -477,6 +483,7 @@ void WebBrowser::ensureEngine()
                     return;
                 switch (info.status()) {
                 case QWebEngineLoadingInfo::LoadStartedStatus:
+                    m_sameDocument = false;
                     setReadyState(READYSTATE_LOADING);
                     break;
                 case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -500,9 +507,14 @@ void WebBrowser::ensureEngine()
                 }
             });
     // The engine reports a new address once the new document has replaced the old one.
-    connect(hidden, &QWebEnginePage::urlChanged, this, [this] {
-        if (!m_stopping)
-            m_documentArrived = true;
+    connect(hidden, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        if (m_stopping)
+            return;
+        m_documentArrived = true;
+        if (m_sameDocument && url == m_requestedUrl) {
+            m_sameDocument = false;
+            setReadyState(READYSTATE_COMPLETE);
+        }
     });
     connect(hidden, &QWebEnginePage::renderProcessTerminated, this, [this] {
         m_rendererGone = true;

@@ -118,6 +118,8 @@ private:
     bool m_rendererGone = false;
     // The page did not answer the script that reads its text.
     bool m_rendererUnresponsive = false;
+    // The address asked for differs from the document's only after '#'.
+    bool m_sameDocument = false;
     // The engine took the address asked for as a download, which is never saved.
     bool m_offeredAsDownload = false;
     // Stop is putting the empty document in place; the engine's reports are about that.

@@ -46,6 +46,7 @@ private slots:
     void silentServerFailsAtBoundWithNoStaleText();
     void busyPageFailsInsteadOfHanging();
     void localPageCannotReadOtherFiles();
+    void changeAfterHashCompletesAtOnce();
 
 private:
     QString loadText(WebBrowser &browser, const QString &address);
@@ -369,6 +370,24 @@ void tst_WebBrowser::localPageCannotReadOtherFiles()
     QVERIFY2(!text.contains(QStringLiteral("SECRET")), qPrintable(text));
     QVERIFY2(text.startsWith(QStringLiteral("own script ran\n\n")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("hidden")), qPrintable(text));
+}
+
+void tst_WebBrowser::changeAfterHashCompletesAtOnce()
+{
+    // The engine reports no finished load for a move within the same document; the new address
+    // is its completion.
+    const QString path = m_dir.filePath(QStringLiteral("chapters.htm"));
+    TestFiles::write(path, "<html><body><h1 id='top'>Top</h1><p id='intro'>Intro</p>"
+                           "</body></html>");
+    QCOMPARE(loadText(*m_browser, path), QStringLiteral("Top\n\nIntro"));
+    const QString intro = QUrl::fromLocalFile(path).toString() + QStringLiteral("#intro");
+    m_browser->setWaitBound(5s);
+    m_browser->Navigate(intro);
+    const bool complete = m_browser->WaitWhileLoading();
+    m_browser->setWaitBound(WebBrowser::kDefaultWaitBound);
+    QVERIFY(complete);
+    QCOMPARE(m_browser->LocationURL(), QUrl(intro));
+    QCOMPARE(m_browser->DocumentBodyInnerText(), QStringLiteral("Top\n\nIntro"));
 }
 
 QTEST_MAIN(tst_WebBrowser)
