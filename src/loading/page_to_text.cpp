@@ -1,5 +1,6 @@
 #include "loading/page_to_text.h"
 
+#include "platform/dialog_service.h"
 #include "platform/failure.h"
 #include "platform/runtime.h"
 #include "platform/web_browser.h"
@@ -82,9 +83,19 @@ PageText ReadPageText(WebBrowser &browser, const QString &address)
     return page;
 }
 
-QString PageToTextFile(WebBrowser &browser, QString &address)
+void TellTextIncomplete(const QString &address)
+{
+    MsgBox(QStringLiteral("The page at %1 had not finished loading when its text was taken, so "
+                          "the text may be incomplete.")
+               .arg(address),
+           MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation);
+}
+
+QString PageToTextFile(WebBrowser &browser, QString &address, bool *complete)
 {
     const PageText page = ReadPageText(browser, address);
+    if (complete)
+        *complete = page.complete;
     const QString path = PageTextFilePath();
     address = path;
     Main::DeleteFileQuietly(path);

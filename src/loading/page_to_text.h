@@ -24,10 +24,15 @@ struct PageText
 // whoever reads pages through it reads them as the window does. Throws Failure.
 PageText ReadPageText(WebBrowser &browser, const QString &address);
 
-// Reads the page's text as ReadPageText does and writes it to the page text file, whose path it returns. The caller's
+// Reads the page's text as ReadPageText does and writes it to the page text file (and sets
+// *complete, when given, to whether the page had completed), whose path it returns. The caller's
 // variable is overwritten with that path before the file is written, so a caller whose later
 // step fails knows which file it holds. Throws Failure; the caller reports it.
-QString PageToTextFile(WebBrowser &browser, QString &address);
+QString PageToTextFile(WebBrowser &browser, QString &address, bool *complete = nullptr);
+
+// Tells the user that the text of the page at the address was taken before the page completed,
+// so the document may be incomplete.
+void TellTextIncomplete(const QString &address);
 
 // Writes the text and one CR LF to a new file at the path, as UTF-8 without a byte-order mark.
 // The file is created afresh, readable by its owner only, and a link found in its place is never

@@ -26,8 +26,14 @@ void loadSite(Form1 &form, int document, const QString &procedurePath)
     });
     if (trap.test(102, [&] { return address.isEmpty(); }))
         return;
-    trap.step(104, [&] { path = HTML::PageToTextFile(*form.WebBrowser1, address); });
-    trap.step(106, [&] { RTB::LoadRTB(*form.fullTextPane(document), path); });
+    const QString asked = address;
+    bool complete = true;
+    trap.step(104, [&] { path = HTML::PageToTextFile(*form.WebBrowser1, address, &complete); });
+    trap.step(106, [&] {
+        RTB::LoadRTB(*form.fullTextPane(document), path);
+        if (!complete)
+            HTML::TellTextIncomplete(asked);
+    });
 }
 
 } // namespace

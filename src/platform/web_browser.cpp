@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringConverter>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -87,6 +88,9 @@ void checkLocalDocument(const QString &path)
                                      "no page to show")
                           .arg(shown));
 }
+
+// How far the parser has come: the number of elements in the document.
+constexpr const char *kCountNodes = "document.getElementsByTagName('*').length";
 
 // A page that is never seen has no one to answer its questions: it gets no new windows, no
 // dialogs and no files, and its messages go nowhere.
@@ -291,7 +295,41 @@ bool WebBrowser::WaitWhileLoading()
                 loop.quit();
         });
         connect(this, &WebBrowser::navigationEnded, &loop, &QEventLoop::quit);
-        runBounded(loop, m_waitBound);
+        // A long document that keeps arriving or keeps growing is not cut off: the bound is on
+        // the time without progress, under an overall cap.
+        QElapsedTimer overall;
+        overall.start();
+        QElapsedTimer sinceProgress;
+        sinceProgress.start();
+        auto progressed = [&sinceProgress] { sinceProgress.restart(); };
+        if (QWebEnginePage *current = page()) {
+            connect(current, &QWebEnginePage::loadProgress, &loop, progressed);
+            connect(current, &QWebEnginePage::urlChanged, &loop, progressed);
+        }
+        auto grown = std::make_shared<qint64>(-1);
+        QPointer<QEventLoop> waiting(&loop);
+        QTimer check;
+        connect(&check, &QTimer::timeout, &loop, [&, grown, waiting] {
+            if (std::chrono::milliseconds(sinceProgress.elapsed()) >= m_waitBound
+                || std::chrono::milliseconds(overall.elapsed()) >= kOverallWaitBound) {
+                loop.quit();
+                return;
+            }
+            // The parser of a long document shows its progress only in the document itself.
+            QWebEnginePage *current = page();
+            if (current && m_documentArrived)
+                current->runJavaScript(QString::fromLatin1(kCountNodes),
+                                       QWebEngineScript::ApplicationWorld,
+                                       [grown, waiting, &sinceProgress](const QVariant &count) {
+                                           const qint64 now = count.toLongLong();
+                                           if (waiting && now != *grown) {
+                                               *grown = now;
+                                               sinceProgress.restart();
+                                           }
+                                       });
+        });
+        check.start(kProgressCheckInterval);
+        loop.exec();
     }
     // Another command's load may have run inside the wait: what the engine holds now is not
     // the page asked for here.

@@ -30,9 +30,13 @@ public:
         READYSTATE_COMPLETE = 4,
     };
 
-    // How long the wait for a page lets the event loop run before the text is taken as the
-    // document holds it.
+    // How long the wait for a page lets the event loop run without progress (nothing more
+    // arrived, the document did not grow) before the text is taken as the document holds it.
     static constexpr std::chrono::milliseconds kDefaultWaitBound {30000};
+    // The longest wait for a page that keeps making progress.
+    static constexpr std::chrono::milliseconds kOverallWaitBound {300000};
+    // How often the wait looks for progress.
+    static constexpr std::chrono::milliseconds kProgressCheckInterval {1000};
     // How long the page may take to answer the script that reads its text.
     static constexpr std::chrono::milliseconds kDefaultScriptBound {10000};
     // How long after a load stopped without a document the engine may still tell of a download.
@@ -57,8 +61,8 @@ public:
     void Navigate(const QString &address);
     int ReadyState() const { return m_readyState; }
 
-    // Lets the event loop run until ReadyState is 4 or the wait bound has passed; true when
-    // the page is complete. Throws Failure when another Navigate or Stop ran inside the wait,
+    // Lets the event loop run until ReadyState is 4, the wait bound has passed without progress,
+    // or the overall bound has passed; true when the page is complete. Throws Failure when another Navigate or Stop ran inside the wait,
     // as the engine then no longer holds the page that this wait was for.
     bool WaitWhileLoading();
 

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -47,6 +49,7 @@ private slots:
     void busyPageFailsInsteadOfHanging();
     void localPageCannotReadOtherFiles();
     void changeAfterHashCompletesAtOnce();
+    void pageThatKeepsArrivingIsNotCutOff();
 
 private:
     QString loadText(WebBrowser &browser, const QString &address);
@@ -388,6 +391,44 @@ void tst_WebBrowser::changeAfterHashCompletesAtOnce()
     QVERIFY(complete);
     QCOMPARE(m_browser->LocationURL(), QUrl(intro));
     QCOMPARE(m_browser->DocumentBodyInnerText(), QStringLiteral("Top\n\nIntro"));
+}
+
+void tst_WebBrowser::pageThatKeepsArrivingIsNotCutOff()
+{
+    // A page that arrives slowly but steadily, for twice as long as the bound: the bound is on
+    // the time without progress, so the page completes whole.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    constexpr int kChunks = 12;
+    QByteArray body;
+    for (int i = 0; i < kChunks; ++i)
+        body += "<p>part " + QByteArray::number(i) + "</p>";
+    QPointer<QTcpSocket> client;
+    QTimer trickle;
+    int sent = 0;
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+        client = server.nextPendingConnection();
+        client->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+                      "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+        trickle.start(250);
+    });
+    connect(&trickle, &QTimer::timeout, &trickle, [&] {
+        if (!client)
+            return;
+        client->write("<p>part " + QByteArray::number(sent) + "</p>");
+        client->flush();
+        if (++sent == kChunks) {
+            trickle.stop();
+            client->disconnectFromHost();
+        }
+    });
+    m_browser->setWaitBound(1500ms);
+    m_browser->Navigate(QStringLiteral("http://127.0.0.1:%1/slow.htm").arg(server.serverPort()));
+    const bool complete = m_browser->WaitWhileLoading();
+    m_browser->setWaitBound(WebBrowser::kDefaultWaitBound);
+    QVERIFY(complete);
+    const QString text = m_browser->DocumentBodyInnerText();
+    QVERIFY2(text.endsWith(QStringLiteral("part %1").arg(kChunks - 1)), qPrintable(text));
 }
 
 QTEST_MAIN(tst_WebBrowser)
