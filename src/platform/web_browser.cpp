@@ -129,6 +129,12 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
+        // Service workers outlive the page and answer its requests; no page needs one for its
+        // text.
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeServiceWorker) {
+            info.block(true);
+            return;
+        }
         if (info.requestUrl().scheme() != QLatin1String("file"))
             return;
         switch (info.resourceType()) {
@@ -158,7 +164,12 @@ void configure(QWebEngineSettings *settings)
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
     settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    // WebRTC: only public interfaces, and the camera and microphone are refused with every
+    // other permission; the engine here offers no switch that removes WebRTC altogether.
     settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    // WebGL and accelerated 2D canvas: see WebBrowser::hardeningFlags.
+    settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+    settings->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, false);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     // A page opened from a file reads no remote resources through its scripts. Its own style
@@ -201,14 +212,37 @@ WebBrowser::~WebBrowser()
     delete m_profile;
 }
 
+QList<QByteArray> WebBrowser::hardeningFlags()
+{
+    // The engine is an older Chromium that loads whatever page the user names; what follows
+    // cuts what a hostile page can reach without changing any page's text. (Settings that Qt
+    // offers for the same are in configure(); file reads in FileReadGuard.)
+    return {
+        // JavaScript without the JIT: most engine exploits need the JIT's code generation. It
+        // also removes WebAssembly, which no page needs for its text.
+        "--js-flags=--jitless",
+        // WebGL and WebGPU: a large GPU-facing surface, and canvas drawing has no text.
+        "--disable-3d-apis",
+        "--disable-webgl",
+        "--disable-features=WebGPU",
+        // Canvas drawing in the GPU process: a canvas has no text, so it is drawn in software.
+        "--disable-accelerated-2d-canvas",
+    };
+}
+
 QByteArray WebBrowser::chromiumFlags(const QByteArray &existing, bool runningAsRoot)
 {
-    if (!runningAsRoot)
-        return existing;
-    const QByteArray flag("--no-sandbox");
-    if (existing.split(' ').contains(flag))
-        return existing;
-    return existing.trimmed().isEmpty() ? flag : existing + ' ' + flag;
+    QList<QByteArray> flags = existing.simplified().split(' ');
+    flags.removeAll(QByteArray());
+    QList<QByteArray> wanted = hardeningFlags();
+    // Chromium refuses to start sandboxed as root; the sandbox stays for everyone else.
+    if (runningAsRoot)
+        wanted.append("--no-sandbox");
+    for (const QByteArray &flag : std::as_const(wanted)) {
+        if (!flags.contains(flag))
+            flags.append(flag);
+    }
+    return flags.join(' ');
 }
 
 void WebBrowser::prepareProcess()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -48,11 +50,14 @@ public:
     ~WebBrowser() override;
 
     // Process-wide set-up that must run before the QApplication is created: the engine shares
-    // its OpenGL contexts with Qt, and keeps Chromium's sandbox on except as root, where
-    // Chromium refuses to start sandboxed and "--no-sandbox" is added.
+    // its OpenGL contexts with Qt, runs hardened, and keeps Chromium's sandbox on except as
+    // root, where Chromium refuses to start sandboxed and "--no-sandbox" is added.
     static void prepareProcess();
-    // The flags prepareProcess gives Chromium, for a process of the given user id.
+    // The flags prepareProcess gives Chromium: the user's own, then the hardening flags, then
+    // "--no-sandbox" as root only; none is given twice.
     static QByteArray chromiumFlags(const QByteArray &existing, bool runningAsRoot);
+    // The switches that cut the engine's attack surface, each with its reason in the source.
+    static QList<QByteArray> hardeningFlags();
 
     // Starts loading the address and returns at once; from here on ReadyState describes the new
     // page. An absolute local path is opened as a file; anything else is read as a typed

@@ -50,6 +50,8 @@ private slots:
     void localPageCannotReadOtherFiles();
     void changeAfterHashCompletesAtOnce();
     void pageThatKeepsArrivingIsNotCutOff();
+    void hardenedEngineInForce();
+    void remotePageCannotReadLocalFiles();
 
 private:
     QString loadText(WebBrowser &browser, const QString &address);
@@ -92,14 +94,17 @@ void tst_WebBrowser::chromiumFlags_data()
     QTest::addColumn<bool>("root");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("user keeps the sandbox") << QByteArray() << false << QByteArray();
+    const QByteArray hardened = WebBrowser::hardeningFlags().join(' ');
+    QTest::newRow("user keeps the sandbox") << QByteArray() << false << hardened;
     QTest::newRow("user's own flags kept")
-        << QByteArray("--lang=de") << false << QByteArray("--lang=de");
-    QTest::newRow("root adds the flag") << QByteArray() << true << QByteArray("--no-sandbox");
+        << QByteArray("--lang=de") << false << "--lang=de " + hardened;
+    QTest::newRow("root adds the flag") << QByteArray() << true << hardened + " --no-sandbox";
     QTest::newRow("root keeps other flags")
-        << QByteArray("--lang=de") << true << QByteArray("--lang=de --no-sandbox");
+        << QByteArray("--lang=de") << true << "--lang=de " + hardened + " --no-sandbox";
     QTest::newRow("root does not repeat it")
-        << QByteArray("--no-sandbox --lang=de") << true << QByteArray("--no-sandbox --lang=de");
+        << QByteArray("--no-sandbox --lang=de") << true << "--no-sandbox --lang=de " + hardened;
+    QTest::newRow("a hardening flag given already is not repeated")
+        << QByteArray("--js-flags=--jitless") << false << hardened;
 }
 
 void tst_WebBrowser::chromiumFlags()
@@ -429,6 +434,53 @@ void tst_WebBrowser::pageThatKeepsArrivingIsNotCutOff()
     QVERIFY(complete);
     const QString text = m_browser->DocumentBodyInnerText();
     QVERIFY2(text.endsWith(QStringLiteral("part %1").arg(kChunks - 1)), qPrintable(text));
+}
+
+void tst_WebBrowser::hardenedEngineInForce()
+{
+    // Read in the page's own world, where the page's scripts would find them.
+    m_server->route("/features",
+                    LoopbackServer::page(
+                        "<html><body><p id='out'></p><script>"
+                        "var c = document.createElement('canvas');"
+                        "document.getElementById('out').textContent = [typeof WebAssembly,"
+                        " String(!!c.getContext('webgl')), String(!!c.getContext('webgl2')),"
+                        " String('gpu' in navigator)].join(' ');"
+                        "</script></body></html>"));
+    QCOMPARE(loadText(*m_browser, m_server->url("/features")),
+             QStringLiteral("undefined false false false"));
+    QWebEngineSettings *settings = m_browser->page()->settings();
+    QVERIFY(!settings->testAttribute(QWebEngineSettings::WebGLEnabled));
+    QVERIFY(!settings->testAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled));
+    QVERIFY(!settings->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+}
+
+void tst_WebBrowser::remotePageCannotReadLocalFiles()
+{
+    QTemporaryDir folder;
+    const QString secret = folder.filePath(QStringLiteral("secret.txt"));
+    TestFiles::write(secret, "LOCAL-SECRET");
+    const QByteArray address = QUrl::fromLocalFile(secret).toEncoded();
+    m_server->route("/reader",
+                    LoopbackServer::page(
+                        "<html><body><p id='got'></p><script>"
+                        "function tell(t) { document.getElementById('got').textContent += t + ' '; }"
+                        "fetch('" + address + "').then(function (r) { return r.text(); })"
+                        ".then(function (t) { tell('fetch:' + t); }, function () {"
+                        " tell('fetch-refused'); });"
+                        "</script><iframe src='" + address + "' onload=\"try { tell('frame:' +"
+                        " this.contentDocument.body.innerText); } catch (e) {"
+                        " tell('frame-refused'); }\"></iframe></body></html>"));
+    m_browser->Navigate(m_server->url("/reader"));
+    QVERIFY(m_browser->WaitWhileLoading());
+    QString text;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (text = m_browser->DocumentBodyInnerText()).contains(QStringLiteral("fetch-refused")),
+        10000);
+    // The frame of the file is refused outright; its load event may never come.
+    QTest::qWait(500);
+    text = m_browser->DocumentBodyInnerText();
+    QVERIFY2(!text.contains(QStringLiteral("SECRET")), qPrintable(text));
 }
 
 QTEST_MAIN(tst_WebBrowser)
