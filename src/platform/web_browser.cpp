@@ -5,12 +5,12 @@
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QStringConverter>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QStringConverter>
 #include <QTimer>
 #include <QVariantMap>
 #include <QWebEngineClientCertificateSelection>
@@ -55,8 +55,8 @@ constexpr const char *kReadBodyText = R"js(
 void checkLocalDocument(const QString &path)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    const int descriptor = ::open(QFile::encodeName(path).constData(),
-                                  O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int descriptor
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)

@@ -67,8 +67,9 @@ public:
     int ReadyState() const { return m_readyState; }
 
     // Lets the event loop run until ReadyState is 4, the wait bound has passed without progress,
-    // or the overall bound has passed; true when the page is complete. Throws Failure when another Navigate or Stop ran inside the wait,
-    // as the engine then no longer holds the page that this wait was for.
+    // or the overall bound has passed; true when the page is complete. Throws Failure when another
+    // Navigate or Stop ran inside the wait, as the engine then no longer holds the page that this
+    // wait was for.
     bool WaitWhileLoading();
 
     // Ends the page: an empty document takes its place, so nothing of it runs any more and none

@@ -249,10 +249,10 @@ void tst_LoadCommands::filesThatAreNotPages_data()
                                 << QStringList();
     // No page: the report names the file, and the file itself cannot be loaded either, as the
     // failure of the page text leads the handler to try. The pane stays empty.
-    QTest::newRow("binary")
-        << QStringLiteral("archive.bin") << QByteArray("\x00\x01\x02zip", 6) << QString()
-        << QStringList({QStringLiteral("archive.bin is not a text file"),
-                        QStringLiteral("archive.bin is not a text file")});
+    QTest::newRow("binary") << QStringLiteral("archive.bin") << QByteArray("\x00\x01\x02zip", 6)
+                            << QString()
+                            << QStringList({QStringLiteral("archive.bin is not a text file"),
+                                            QStringLiteral("archive.bin is not a text file")});
     QTest::newRow("pipe") << QStringLiteral("pipe.htm") << QByteArray() << QString()
                           << QStringList({QStringLiteral("pipe.htm is not a regular file"),
                                           QStringLiteral("pipe.htm is not a regular file")});

@@ -308,8 +308,9 @@ void tst_PageToText::pageThatFailsToGiveItsTextIsStopped()
     // The page arrives and its script never lets go: the load fails, and the renderer that
     // burns a core for it is ended at once, not at the next load.
     LoopbackServer server;
-    server.route("/busy", LoopbackServer::page("<html><body><p>busy</p>"
-                                               "<script>while (true) {}</script></body></html>"));
+    server.route("/busy",
+                 LoopbackServer::page("<html><body><p>busy</p>"
+                                      "<script>while (true) {}</script></body></html>"));
     QWidget window;
     auto *browser = new WebBrowser(&window);
     browser->resize(177, 77);

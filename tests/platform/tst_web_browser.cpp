@@ -4,12 +4,12 @@
 #include "testkit/test_files.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QPointer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -331,18 +331,18 @@ void tst_WebBrowser::busyPageFailsInsteadOfHanging()
 
 void tst_WebBrowser::localPageCannotReadOtherFiles()
 {
-    // A downloaded page tries to read a file beside it (XHR, fetch, a frame) and to send what it got to a collector
-    // over a WebSocket, the one channel that a local page can still open. The collector hears
-    // the attempts, so the channel works, but never the file's content. The page's own script
-    // and style sheet beside it still apply.
+    // A downloaded page tries to read a file beside it (XHR, fetch, a frame) and to send what it
+    // got to a collector over a WebSocket, the one channel that a local page can still open. The
+    // collector hears the attempts, so the channel works, but never the file's content. The page's
+    // own script and style sheet beside it still apply.
     QTcpServer collector;
     QVERIFY(collector.listen(QHostAddress::LocalHost, 0));
     QStringList heard;
     connect(&collector, &QTcpServer::newConnection, &collector, [&] {
         while (QTcpSocket *socket = collector.nextPendingConnection()) {
             connect(socket, &QTcpSocket::readyRead, socket, [socket, &heard] {
-                heard << QString::fromUtf8(QByteArray::fromPercentEncoding(
-                    socket->readAll().split('\n').value(0)));
+                heard << QString::fromUtf8(
+                    QByteArray::fromPercentEncoding(socket->readAll().split('\n').value(0)));
                 socket->abort();
             });
         }
@@ -360,15 +360,17 @@ void tst_WebBrowser::localPageCannotReadOtherFiles()
         "<p id='own'></p><p class='gone'>hidden by the style sheet</p><p id='got'></p>"
         "<script src='helper.js'></script><script>"
         "function tell(what) { document.getElementById('got').textContent += what + ' ';"
-        " try { new WebSocket('ws://127.0.0.1:" + port + "/' + encodeURIComponent(what)); }"
-        " catch (e) {} }"
-        "try { var x = new XMLHttpRequest(); x.open('GET', 'secret.txt', false); x.send();"
-        " tell('xhr:' + x.responseText); } catch (e) { tell('xhr-refused'); }"
-        "fetch('secret.txt').then(function (r) { return r.text(); })"
-        ".then(function (t) { tell('fetch:' + t); }, function () { tell('fetch-refused'); });"
-        "</script><iframe src='secret.txt' onload=\"try { tell('frame:' +"
-        " this.contentDocument.body.innerText); } catch (e) { tell('frame-refused'); }\">"
-        "</iframe></body></html>");
+        " try { new WebSocket('ws://127.0.0.1:"
+            + port
+            + "/' + encodeURIComponent(what)); }"
+              " catch (e) {} }"
+              "try { var x = new XMLHttpRequest(); x.open('GET', 'secret.txt', false); x.send();"
+              " tell('xhr:' + x.responseText); } catch (e) { tell('xhr-refused'); }"
+              "fetch('secret.txt').then(function (r) { return r.text(); })"
+              ".then(function (t) { tell('fetch:' + t); }, function () { tell('fetch-refused'); });"
+              "</script><iframe src='secret.txt' onload=\"try { tell('frame:' +"
+              " this.contentDocument.body.innerText); } catch (e) { tell('frame-refused'); }\">"
+              "</iframe></body></html>");
     m_browser->Navigate(page);
     QVERIFY(m_browser->WaitWhileLoading());
     QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 3, 10000);
@@ -385,8 +387,9 @@ void tst_WebBrowser::changeAfterHashCompletesAtOnce()
     // The engine reports no finished load for a move within the same document; the new address
     // is its completion.
     const QString path = m_dir.filePath(QStringLiteral("chapters.htm"));
-    TestFiles::write(path, "<html><body><h1 id='top'>Top</h1><p id='intro'>Intro</p>"
-                           "</body></html>");
+    TestFiles::write(path,
+                     "<html><body><h1 id='top'>Top</h1><p id='intro'>Intro</p>"
+                     "</body></html>");
     QCOMPARE(loadText(*m_browser, path), QStringLiteral("Top\n\nIntro"));
     const QString intro = QUrl::fromLocalFile(path).toString() + QStringLiteral("#intro");
     m_browser->setWaitBound(5s);
@@ -414,7 +417,8 @@ void tst_WebBrowser::pageThatKeepsArrivingIsNotCutOff()
     connect(&server, &QTcpServer::newConnection, &server, [&] {
         client = server.nextPendingConnection();
         client->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
-                      "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+                      "Content-Length: "
+                      + QByteArray::number(body.size()) + "\r\n\r\n");
         trickle.start(250);
     });
     connect(&trickle, &QTimer::timeout, &trickle, [&] {
@@ -439,14 +443,14 @@ void tst_WebBrowser::pageThatKeepsArrivingIsNotCutOff()
 void tst_WebBrowser::hardenedEngineInForce()
 {
     // Read in the page's own world, where the page's scripts would find them.
-    m_server->route("/features",
-                    LoopbackServer::page(
-                        "<html><body><p id='out'></p><script>"
-                        "var c = document.createElement('canvas');"
-                        "document.getElementById('out').textContent = [typeof WebAssembly,"
-                        " String(!!c.getContext('webgl')), String(!!c.getContext('webgl2')),"
-                        " String('gpu' in navigator)].join(' ');"
-                        "</script></body></html>"));
+    m_server->route(
+        "/features",
+        LoopbackServer::page("<html><body><p id='out'></p><script>"
+                             "var c = document.createElement('canvas');"
+                             "document.getElementById('out').textContent = [typeof WebAssembly,"
+                             " String(!!c.getContext('webgl')), String(!!c.getContext('webgl2')),"
+                             " String('gpu' in navigator)].join(' ');"
+                             "</script></body></html>"));
     QCOMPARE(loadText(*m_browser, m_server->url("/features")),
              QStringLiteral("undefined false false false"));
     QWebEngineSettings *settings = m_browser->page()->settings();
@@ -461,16 +465,21 @@ void tst_WebBrowser::remotePageCannotReadLocalFiles()
     const QString secret = folder.filePath(QStringLiteral("secret.txt"));
     TestFiles::write(secret, "LOCAL-SECRET");
     const QByteArray address = QUrl::fromLocalFile(secret).toEncoded();
-    m_server->route("/reader",
-                    LoopbackServer::page(
-                        "<html><body><p id='got'></p><script>"
-                        "function tell(t) { document.getElementById('got').textContent += t + ' '; }"
-                        "fetch('" + address + "').then(function (r) { return r.text(); })"
-                        ".then(function (t) { tell('fetch:' + t); }, function () {"
-                        " tell('fetch-refused'); });"
-                        "</script><iframe src='" + address + "' onload=\"try { tell('frame:' +"
-                        " this.contentDocument.body.innerText); } catch (e) {"
-                        " tell('frame-refused'); }\"></iframe></body></html>"));
+    m_server->route(
+        "/reader",
+        LoopbackServer::page(
+            "<html><body><p id='got'></p><script>"
+            "function tell(t) { document.getElementById('got').textContent += t + ' '; }"
+            "fetch('"
+            + address
+            + "').then(function (r) { return r.text(); })"
+              ".then(function (t) { tell('fetch:' + t); }, function () {"
+              " tell('fetch-refused'); });"
+              "</script><iframe src='"
+            + address
+            + "' onload=\"try { tell('frame:' +"
+              " this.contentDocument.body.innerText); } catch (e) {"
+              " tell('frame-refused'); }\"></iframe></body></html>"));
     m_browser->Navigate(m_server->url("/reader"));
     QVERIFY(m_browser->WaitWhileLoading());
     QString text;
