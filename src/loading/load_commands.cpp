@@ -42,9 +42,14 @@ void loadChosen(Form1 &form, int document, ErrorTrap &trap, const QStringList &c
 
     trap.step(116, [&] { pane->setText(QString()); });
     if (trap.test(118, [&] { return chosen.size() - 1 == 0; })) {
+        bool complete = true;
         trap.step(120, [&] { path = chosen.at(0); });
-        trap.step(122, [&] { HTML::PageToTextFile(*form.WebBrowser1, path); });
-        trap.step(124, [&] { RTB::LoadRTB(*pane, path); });
+        trap.step(122, [&] { HTML::PageToTextFile(*form.WebBrowser1, path, &complete); });
+        trap.step(124, [&] {
+            RTB::LoadRTB(*pane, path);
+            if (!complete)
+                HTML::TellTextIncomplete(chosen.at(0));
+        });
     } else if (trap.test(126, [&] { return chosen.size() - 1 >= 1; })) {
         qsizetype first = 0;
         qsizetype last = -1;
@@ -57,8 +62,14 @@ void loadChosen(Form1 &form, int document, ErrorTrap &trap, const QStringList &c
             // name are joined with '/' and only the path's own redundancies are cleaned.
             trap.step(136, [&] { path = chosen.at(0) + QLatin1Char('/') + chosen.at(i); });
             trap.step(138, [&] { path = QDir::cleanPath(path); });
-            trap.step(140, [&] { HTML::PageToTextFile(*form.WebBrowser1, path); });
-            trap.step(142, [&] { loadAfterOthers(*pane, path, joined); });
+            const QString file = path;
+            bool complete = true;
+            trap.step(140, [&] { HTML::PageToTextFile(*form.WebBrowser1, path, &complete); });
+            trap.step(142, [&] {
+                loadAfterOthers(*pane, path, joined);
+                if (!complete)
+                    HTML::TellTextIncomplete(file);
+            });
         }
         trap.step(146, [&] { form.setMousePointer(Form1::Pointer::Default); });
     }

@@ -1,6 +1,7 @@
 #include "loading/page_to_text.h"
 
 #include "loading/page_text_folder.h"
+#include "platform/dialog_service.h"
 #include "platform/failure.h"
 #include "platform/runtime.h"
 #include "platform/web_browser.h"
@@ -68,20 +69,41 @@ PageText ReadPageText(WebBrowser &browser, const QString &address)
 {
     browser.Navigate(address);
     PageText page;
-    // The wait lets the event loop run; other commands may start in between.
-    page.complete = browser.WaitWhileLoading();
-    page.text = browser.DocumentBodyInnerText();
+    try {
+        // The wait lets the event loop run; other commands may start in between.
+        page.complete = browser.WaitWhileLoading();
+        page.text = browser.DocumentBodyInnerText();
+    } catch (...) {
+        browser.Stop();
+        throw;
+    }
+    // Once its text is taken the page runs nothing more, so the next load starts from a quiet
+    // engine.
+    browser.Stop();
+    // A script can put a NUL character into the text; it is shown as the replacement character,
+    // so the page text stays text for everyone who reads it.
+    page.text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
     return page;
 }
 
-QString PageToTextFile(WebBrowser &browser, QString &address)
+void TellTextIncomplete(const QString &address)
 {
-    const QString text = ReadPageText(browser, address).text;
+    MsgBox(QStringLiteral("The page at %1 had not finished loading when its text was taken, so "
+                          "the text may be incomplete.")
+               .arg(address),
+           MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation);
+}
+
+QString PageToTextFile(WebBrowser &browser, QString &address, bool *complete)
+{
+    const PageText page = ReadPageText(browser, address);
+    if (complete)
+        *complete = page.complete;
     const QString path = PageTextFilePath();
     address = path;
     Main::DeleteFileQuietly(path);
     try {
-        WritePageTextFile(path, text);
+        WritePageTextFile(path, page.text);
     } catch (const Failure &) {
         // Whatever stands at the path was not written by this load: it is not handed on.
         address.clear();

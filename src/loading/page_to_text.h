@@ -9,7 +9,7 @@ namespace HTML {
 
 struct PageText
 {
-    QString text; // the body's innerText as the engine gives it
+    QString text; // the body's innerText as the engine gives it, a NUL shown as U+FFFD
     bool complete = true; // false when the text was taken before the page completed (bound reached)
 };
 
@@ -21,12 +21,16 @@ PageText ReadPageText(WebBrowser &browser, const QString &address);
 // of this account alone (PrivatePageTextFolder). Throws Failure when that folder is refused.
 QString PageTextFilePath();
 
-// Opens the address (a file path or a web address) in the browser, waits for the page, and
-// writes the text of its body to the page text file, whose path it returns. The caller's
+// Reads the page's text as ReadPageText does and writes it to the page text file (and sets
+// *complete, when given, to whether the page had completed), whose path it returns. The caller's
 // variable is overwritten with that path before the file is written; when the write fails it is
 // emptied, so that no caller loads a file this load did not write. Throws Failure; the caller
 // reports it.
-QString PageToTextFile(WebBrowser &browser, QString &address);
+QString PageToTextFile(WebBrowser &browser, QString &address, bool *complete = nullptr);
+
+// Tells the user that the text of the page at the address was taken before the page completed,
+// so the document may be incomplete.
+void TellTextIncomplete(const QString &address);
 
 // What the page text file holds for a page's text: the text and one CR LF, as UTF-8 without a
 // byte-order mark.

@@ -16,13 +16,30 @@ void Form1::PushButton11_Click()
 
     trap.step(104,
               [&] { path = Runtime::ProgramFolder() + QStringLiteral("/Samples/sample1.htm"); });
-    trap.step(106, [&] { HTML::PageToTextFile(*WebBrowser1, path); });
-    trap.step(108, [&] { RTB::LoadRTB1(*this, path); });
+    QString sample;
+    bool complete = true;
+    trap.step(106, [&] {
+        sample = path;
+        HTML::PageToTextFile(*WebBrowser1, path, &complete);
+    });
+    trap.step(108, [&] {
+        RTB::LoadRTB1(*this, path);
+        if (!complete)
+            HTML::TellTextIncomplete(sample);
+    });
     trap.step(110, [&] { RichTextBox1->setText(RichTextBox1->Text() + QChar(13)); });
     trap.step(112,
               [&] { path = Runtime::ProgramFolder() + QStringLiteral("/Samples/sample2.htm"); });
-    trap.step(114, [&] { HTML::PageToTextFile(*WebBrowser1, path); });
-    trap.step(116, [&] { RTB::LoadRTB2(*this, path); });
+    complete = true;
+    trap.step(114, [&] {
+        sample = path;
+        HTML::PageToTextFile(*WebBrowser1, path, &complete);
+    });
+    trap.step(116, [&] {
+        RTB::LoadRTB2(*this, path);
+        if (!complete)
+            HTML::TellTextIncomplete(sample);
+    });
     trap.step(118, [&] { RichTextBox2->setText(RichTextBox2->Text() + QChar(13)); });
     trap.step(120, [&] { setOptionValue(Option1, true); });
 }

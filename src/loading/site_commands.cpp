@@ -25,8 +25,14 @@ QString siteProcedurePath(int document)
 void loadAddress(Form1 &form, int document, ErrorTrap &trap, QString &address)
 {
     QString path;
-    trap.step(104, [&] { path = HTML::PageToTextFile(*form.WebBrowser1, address); });
-    trap.step(106, [&] { RTB::LoadRTB(*form.fullTextPane(document), path); });
+    const QString asked = address;
+    bool complete = true;
+    trap.step(104, [&] { path = HTML::PageToTextFile(*form.WebBrowser1, address, &complete); });
+    trap.step(106, [&] {
+        RTB::LoadRTB(*form.fullTextPane(document), path);
+        if (!complete)
+            HTML::TellTextIncomplete(asked);
+    });
 }
 
 void loadSite(Form1 &form, int document)

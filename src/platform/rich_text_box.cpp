@@ -114,6 +114,9 @@ void RichTextBox::LoadFile(const QString &path)
     const QFileInfo info(path);
     if (info.isDir())
         throw Failure(QStringLiteral("%1 is a folder, not a file").arg(path));
+    // A pipe or a device would be waited on, or read, for ever.
+    if (!info.isFile())
+        throw Failure(QStringLiteral("%1 is not a regular file").arg(path));
     if (info.size() > kMaxLoadBytes)
         throw Failure(QStringLiteral("%1 is too large to load (%2 MB; the limit is %3 MB)")
                           .arg(path)

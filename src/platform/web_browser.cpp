@@ -4,9 +4,13 @@
 
 #include <QAuthenticator>
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QStringConverter>
 #include <QTimer>
 #include <QVariantMap>
 #include <QWebEngineClientCertificateSelection>
@@ -19,10 +23,18 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <memory>
+#include <utility>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +47,50 @@ constexpr const char *kReadBodyText = R"js(
     return body ? { hasBody: true, text: String(body.innerText) } : { hasBody: false };
 })()
 )js";
+
+// Refuses a local file that holds no page: one that cannot be opened, a special file (a device,
+// a pipe, a socket; the engine would wait on it or read it for ever) and a binary file (NUL bytes
+// in its first block). A missing file and a folder are left to the engine, which shows a page of
+// its own for them.
+void checkLocalDocument(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const int descriptor
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return;
+        throw Failure(QStringLiteral("Cannot open %1: %2").arg(shown, qt_error_string(error)));
+    }
+    struct stat info
+    {
+    };
+    QByteArray head(4096, Qt::Uninitialized);
+    ssize_t got = -1;
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
+        got = ::read(descriptor, head.data(), size_t(head.size()));
+    const int error = errno;
+    ::close(descriptor);
+    if (S_ISDIR(info.st_mode))
+        return;
+    if (!S_ISREG(info.st_mode))
+        throw Failure(QStringLiteral("%1 is not a regular file (it is a device, a pipe or a "
+                                     "socket), so it holds no page to show")
+                          .arg(shown));
+    if (got < 0)
+        throw Failure(QStringLiteral("Cannot read %1: %2").arg(shown, qt_error_string(error)));
+    head.truncate(got);
+    const auto encoding = QStringConverter::encodingForData(head);
+    const bool wideText = encoding && *encoding != QStringConverter::Utf8;
+    if (!wideText && head.contains('\0'))
+        throw Failure(QStringLiteral("%1 is not a text file: it holds binary data, so it holds "
+                                     "no page to show")
+                          .arg(shown));
+}
+
+// How far the parser has come: the number of elements in the document.
+constexpr const char *kCountNodes = "document.getElementsByTagName('*').length";
 
 // A page that is never seen has no one to answer its questions: it gets no new windows, no
 // dialogs and no files, and its messages go nowhere.
@@ -62,6 +118,39 @@ protected:
     { }
 };
 
+// Refuses the requests for files through which a page's script could read a file's content: a
+// downloaded page must not read the user's files and send them out. Scripts and style sheets
+// still load, as a page's text depends on them; a desktop browser treats each file as an origin
+// of its own, which the engine here cannot do without refusing those too.
+class FileReadGuard final : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        // Service workers outlive the page and answer its requests; no page needs one for its
+        // text.
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeServiceWorker) {
+            info.block(true);
+            return;
+        }
+        if (info.requestUrl().scheme() != QLatin1String("file"))
+            return;
+        switch (info.resourceType()) {
+        case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+        case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+        case QWebEngineUrlRequestInfo::ResourceTypeScript:
+        case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+            return;
+        default:
+            // XHR and fetch, frames and objects (read through the document they hold), images
+            // and media (read through a canvas), workers, and anything newer.
+            info.block(true);
+        }
+    }
+};
+
 void configure(QWebEngineSettings *settings)
 {
     // Script-generated text is part of what a reader sees.
@@ -75,9 +164,19 @@ void configure(QWebEngineSettings *settings)
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
     settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    // WebRTC: only public interfaces, and the camera and microphone are refused with every
+    // other permission; the engine here offers no switch that removes WebRTC altogether.
     settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    // WebGL and accelerated 2D canvas: see WebBrowser::hardeningFlags.
+    settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+    settings->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, false);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    // A page opened from a file reads no remote resources through its scripts. Its own style
+    // sheets and scripts beside it must load, as they shape its text, so files stay reachable
+    // here and FileReadGuard refuses every file request whose answer a script could read back.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     // A page loading in the background must not take the keyboard from the panes.
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     // Icons and prefetches are requests that no reader of the text needs.
@@ -113,14 +212,37 @@ WebBrowser::~WebBrowser()
     delete m_profile;
 }
 
+QList<QByteArray> WebBrowser::hardeningFlags()
+{
+    // The engine is an older Chromium that loads whatever page the user names; what follows
+    // cuts what a hostile page can reach without changing any page's text. (Settings that Qt
+    // offers for the same are in configure(); file reads in FileReadGuard.)
+    return {
+        // JavaScript without the JIT: most engine exploits need the JIT's code generation. It
+        // also removes WebAssembly, which no page needs for its text.
+        "--js-flags=--jitless",
+        // WebGL and WebGPU: a large GPU-facing surface, and canvas drawing has no text.
+        "--disable-3d-apis",
+        "--disable-webgl",
+        "--disable-features=WebGPU",
+        // Canvas drawing in the GPU process: a canvas has no text, so it is drawn in software.
+        "--disable-accelerated-2d-canvas",
+    };
+}
+
 QByteArray WebBrowser::chromiumFlags(const QByteArray &existing, bool runningAsRoot)
 {
-    if (!runningAsRoot)
-        return existing;
-    const QByteArray flag("--no-sandbox");
-    if (existing.split(' ').contains(flag))
-        return existing;
-    return existing.trimmed().isEmpty() ? flag : existing + ' ' + flag;
+    QList<QByteArray> flags = existing.simplified().split(' ');
+    flags.removeAll(QByteArray());
+    QList<QByteArray> wanted = hardeningFlags();
+    // Chromium refuses to start sandboxed as root; the sandbox stays for everyone else.
+    if (runningAsRoot)
+        wanted.append("--no-sandbox");
+    for (const QByteArray &flag : std::as_const(wanted)) {
+        if (!flags.contains(flag))
+            flags.append(flag);
+    }
+    return flags.join(' ');
 }
 
 void WebBrowser::prepareProcess()
@@ -169,9 +291,22 @@ void WebBrowser::Navigate(const QString &address)
         throw Failure(QStringLiteral("Cannot open \"%1\": it is neither a web address (http or "
                                      "https) nor the path of a file")
                           .arg(address));
+    if (url.isLocalFile())
+        checkLocalDocument(url.toLocalFile());
     ensureEngine();
+    // Only the part after '#' changes: the engine moves within the document it holds and
+    // reports no load for it, only the new address.
+    const QUrl current = m_view->page()->url();
+    m_sameDocument = m_readyState == READYSTATE_COMPLETE && m_documentArrived && url.hasFragment()
+        && url != current
+        && url.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment);
+    ++m_navigation;
+    emit navigationEnded();
+    m_requestedUrl = url;
     m_documentArrived = false;
     m_rendererGone = false;
+    m_rendererUnresponsive = false;
+    m_offeredAsDownload = false;
     setReadyState(READYSTATE_LOADING);
     m_view->page()->load(url);
 }
@@ -186,27 +321,123 @@ QUrl WebBrowser::LocationURL() const
 
 bool WebBrowser::WaitWhileLoading()
 {
-    if (m_readyState == READYSTATE_COMPLETE)
-        return true;
-    QEventLoop loop;
-    connect(this, &WebBrowser::readyStateChanged, &loop, [&loop](int state) {
-        if (state == READYSTATE_COMPLETE)
-            loop.quit();
-    });
-    runBounded(loop, m_waitBound);
+    const quint64 navigation = m_navigation;
+    if (m_readyState != READYSTATE_COMPLETE) {
+        QEventLoop loop;
+        connect(this, &WebBrowser::readyStateChanged, &loop, [&loop](int state) {
+            if (state == READYSTATE_COMPLETE)
+                loop.quit();
+        });
+        connect(this, &WebBrowser::navigationEnded, &loop, &QEventLoop::quit);
+        // A long document that keeps arriving or keeps growing is not cut off: the bound is on
+        // the time without progress, under an overall cap.
+        QElapsedTimer overall;
+        overall.start();
+        QElapsedTimer sinceProgress;
+        sinceProgress.start();
+        auto progressed = [&sinceProgress] { sinceProgress.restart(); };
+        if (QWebEnginePage *current = page()) {
+            connect(current, &QWebEnginePage::loadProgress, &loop, progressed);
+            connect(current, &QWebEnginePage::urlChanged, &loop, progressed);
+        }
+        auto grown = std::make_shared<qint64>(-1);
+        QPointer<QEventLoop> waiting(&loop);
+        QTimer check;
+        connect(&check, &QTimer::timeout, &loop, [&, grown, waiting] {
+            if (std::chrono::milliseconds(sinceProgress.elapsed()) >= m_waitBound
+                || std::chrono::milliseconds(overall.elapsed()) >= kOverallWaitBound) {
+                loop.quit();
+                return;
+            }
+            // The parser of a long document shows its progress only in the document itself.
+            QWebEnginePage *current = page();
+            if (current && m_documentArrived)
+                current->runJavaScript(QString::fromLatin1(kCountNodes),
+                                       QWebEngineScript::ApplicationWorld,
+                                       [grown, waiting, &sinceProgress](const QVariant &count) {
+                                           const qint64 now = count.toLongLong();
+                                           if (waiting && now != *grown) {
+                                               *grown = now;
+                                               sinceProgress.restart();
+                                           }
+                                       });
+        });
+        check.start(kProgressCheckInterval);
+        loop.exec();
+    }
+    // Another command's load may have run inside the wait: what the engine holds now is not
+    // the page asked for here.
+    if (navigation != m_navigation)
+        throw Failure(QStringLiteral("The load of %1 was ended by another load before its page "
+                                     "could be read")
+                          .arg(m_requestedUrl.toDisplayString()));
     return m_readyState == READYSTATE_COMPLETE;
+}
+
+void WebBrowser::Stop()
+{
+    QWebEnginePage *current = page();
+    ++m_navigation;
+    emit navigationEnded();
+    if (!current)
+        return;
+    if (m_rendererUnresponsive) {
+        // A page that does not answer is running a script that may never end.
+        killRenderer();
+        return;
+    }
+    // An empty document in the page's place ends its scripts, timers and requests, and with
+    // them any navigation of its own that could still complete while the next load waits.
+    m_stopping = true;
+    QEventLoop loop;
+    bool blank = false;
+    connect(current, &QWebEnginePage::loadingChanged, &loop,
+            [&](const QWebEngineLoadingInfo &info) {
+                if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus
+                    && info.url() == QUrl(QStringLiteral("about:blank"))) {
+                    blank = true;
+                    loop.quit();
+                }
+            });
+    connect(current, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+    current->load(QUrl(QStringLiteral("about:blank")));
+    runBounded(loop, kStopBound);
+    m_stopping = false;
+    if (!blank)
+        killRenderer();
+}
+
+void WebBrowser::killRenderer()
+{
+    QWebEnginePage *current = page();
+    const qint64 pid = current ? current->renderProcessPid() : 0;
+    if (pid <= 0)
+        return;
+    // The engine's report of the death comes later; it is awaited here, so that it cannot
+    // arrive during the next load and be taken for that load's.
+    QEventLoop loop;
+    connect(current, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit,
+            Qt::QueuedConnection);
+    ::kill(pid_t(pid), SIGKILL);
+    runBounded(loop, kStopBound);
 }
 
 QString WebBrowser::DocumentBodyInnerText()
 {
+    if (m_rendererGone)
+        throw Failure(QStringLiteral("The page at %1 stopped before its text could be read")
+                          .arg(m_requestedUrl.toDisplayString()));
     QWebEnginePage *current = page();
     if (!current)
         throw Failure(QStringLiteral("No page has been opened, so there is no text to read"));
-    if (m_rendererGone)
-        throw Failure(QStringLiteral("The page at %1 stopped before its text could be read")
-                          .arg(current->requestedUrl().toDisplayString()));
+    if (!m_documentArrived && m_offeredAsDownload)
+        throw Failure(QStringLiteral("%1 is offered as a file to save, not as a page to show, so "
+                                     "it has no text to read")
+                          .arg(m_requestedUrl.toDisplayString()));
     if (!m_documentArrived)
-        return {};
+        throw Failure(QStringLiteral("No page arrived from %1 within %2 seconds")
+                          .arg(m_requestedUrl.toDisplayString())
+                          .arg(double(m_waitBound.count()) / 1000.0));
 
     struct Answer
     {
@@ -225,10 +456,12 @@ QString WebBrowser::DocumentBodyInnerText()
                            });
     if (!answer->arrived)
         runBounded(loop, m_scriptBound);
-    if (!answer->arrived)
+    if (!answer->arrived) {
+        m_rendererUnresponsive = true;
         throw Failure(QStringLiteral("The page at %1 did not give its text within %2 seconds")
                           .arg(current->url().toDisplayString())
                           .arg(double(m_scriptBound.count()) / 1000.0));
+    }
     const QVariantMap result = answer->value.toMap();
     if (!result.value(QStringLiteral("hasBody")).toBool())
         throw Failure(
@@ -262,10 +495,8 @@ void WebBrowser::resizeEvent(QResizeEvent *event)
         m_view->setGeometry(rect());
 }
 
-void WebBrowser::ensureEngine()
+void WebBrowser::createProfile()
 {
-    if (m_view)
-        return;
     // A profile without a storage name is off the record: cookies, cache, history and local
     // storage live in memory and end with the run.
     m_profile = new QWebEngineProfile(this);
@@ -273,10 +504,38 @@ void WebBrowser::ensureEngine()
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_profile->setSpellCheckEnabled(false);
     configure(m_profile->settings());
+    m_profile->setUrlRequestInterceptor(new FileReadGuard(m_profile));
     // Nothing is ever written to disk: a response that the engine would save is dropped, and
     // the address shows no document of its own.
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
-            [](QWebEngineDownloadRequest *download) { download->cancel(); });
+            [this](QWebEngineDownloadRequest *download) {
+                download->cancel();
+                if (!m_stopping) {
+                    m_offeredAsDownload = true;
+                    setReadyState(READYSTATE_COMPLETE);
+                }
+            });
+}
+
+void WebBrowser::retireView()
+{
+    // A view whose renderer died keeps widgets that the window may still try to paint after
+    // they are gone, which takes the whole program down. It is hidden now and deleted once its
+    // signal has returned; the next Navigate builds a fresh one with a fresh renderer.
+    QWebEngineView *dead = std::exchange(m_view, nullptr);
+    if (!dead)
+        return;
+    dead->page()->disconnect(this);
+    dead->hide();
+    dead->deleteLater();
+}
+
+void WebBrowser::ensureEngine()
+{
+    if (m_view)
+        return;
+    if (!m_profile)
+        createProfile();
 
     m_view = new QWebEngineView(this);
     m_view->setFocusPolicy(Qt::NoFocus);
@@ -285,12 +544,18 @@ void WebBrowser::ensureEngine()
     m_view->setGeometry(rect());
     m_view->show();
 
-    connect(hidden, &QWebEnginePage::loadStarted, this,
-            [this] { setReadyState(READYSTATE_LOADING); });
+    connect(hidden, &QWebEnginePage::loadStarted, this, [this] {
+        if (!m_stopping)
+            setReadyState(READYSTATE_LOADING);
+    });
     connect(hidden, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) {
+                // The empty document that Stop puts in place is no page of the user's.
+                if (m_stopping)
+                    return;
                 switch (info.status()) {
                 case QWebEngineLoadingInfo::LoadStartedStatus:
+                    m_sameDocument = false;
                     setReadyState(READYSTATE_LOADING);
                     break;
                 case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -300,15 +565,32 @@ void WebBrowser::ensureEngine()
                     setReadyState(READYSTATE_COMPLETE);
                     break;
                 case QWebEngineLoadingInfo::LoadStoppedStatus:
-                    // Stopped before a document came: a download, or a load given up.
-                    setReadyState(READYSTATE_COMPLETE);
+                    // Stopped before a document came: a download, or a load given up. The
+                    // engine tells of a download only after the stop, so the load ends when
+                    // it does, or a moment later.
+                    if (m_documentArrived)
+                        setReadyState(READYSTATE_COMPLETE);
+                    else
+                        QTimer::singleShot(kDownloadNoticeBound, this, [this, n = m_navigation] {
+                            if (n == m_navigation)
+                                setReadyState(READYSTATE_COMPLETE);
+                        });
                     break;
                 }
             });
     // The engine reports a new address once the new document has replaced the old one.
-    connect(hidden, &QWebEnginePage::urlChanged, this, [this] { m_documentArrived = true; });
+    connect(hidden, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        if (m_stopping)
+            return;
+        m_documentArrived = true;
+        if (m_sameDocument && url == m_requestedUrl) {
+            m_sameDocument = false;
+            setReadyState(READYSTATE_COMPLETE);
+        }
+    });
     connect(hidden, &QWebEnginePage::renderProcessTerminated, this, [this] {
         m_rendererGone = true;
+        retireView();
         setReadyState(READYSTATE_COMPLETE);
     });
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -30,36 +32,56 @@ public:
         READYSTATE_COMPLETE = 4,
     };
 
-    // How long the wait for a page lets the event loop run before the text is taken as the
-    // document holds it.
+    // How long the wait for a page lets the event loop run without progress (nothing more
+    // arrived, the document did not grow) before the text is taken as the document holds it.
     static constexpr std::chrono::milliseconds kDefaultWaitBound {30000};
+    // The longest wait for a page that keeps making progress.
+    static constexpr std::chrono::milliseconds kOverallWaitBound {300000};
+    // How often the wait looks for progress.
+    static constexpr std::chrono::milliseconds kProgressCheckInterval {1000};
     // How long the page may take to answer the script that reads its text.
     static constexpr std::chrono::milliseconds kDefaultScriptBound {10000};
+    // How long after a load stopped without a document the engine may still tell of a download.
+    static constexpr std::chrono::milliseconds kDownloadNoticeBound {1000};
+    // How long Stop lets the empty document take the page's place before it ends the renderer.
+    static constexpr std::chrono::milliseconds kStopBound {3000};
 
     explicit WebBrowser(QWidget *parent = nullptr);
     ~WebBrowser() override;
 
     // Process-wide set-up that must run before the QApplication is created: the engine shares
-    // its OpenGL contexts with Qt, and keeps Chromium's sandbox on except as root, where
-    // Chromium refuses to start sandboxed and "--no-sandbox" is added.
+    // its OpenGL contexts with Qt, runs hardened, and keeps Chromium's sandbox on except as
+    // root, where Chromium refuses to start sandboxed and "--no-sandbox" is added.
     static void prepareProcess();
-    // The flags prepareProcess gives Chromium, for a process of the given user id.
+    // The flags prepareProcess gives Chromium: the user's own, then the hardening flags, then
+    // "--no-sandbox" as root only; none is given twice.
     static QByteArray chromiumFlags(const QByteArray &existing, bool runningAsRoot);
+    // The switches that cut the engine's attack surface, each with its reason in the source.
+    static QList<QByteArray> hardeningFlags();
 
     // Starts loading the address and returns at once; from here on ReadyState describes the new
     // page. An absolute local path is opened as a file; anything else is read as a typed
-    // address. Throws Failure for an address that cannot be opened.
+    // address. Throws Failure for an address that cannot be opened, and for a local file that
+    // holds no page (unreadable, binary, or a device, pipe or socket).
     void Navigate(const QString &address);
     int ReadyState() const { return m_readyState; }
 
-    // Lets the event loop run until ReadyState is 4 or the wait bound has passed; true when
-    // the page is complete.
+    // Lets the event loop run until ReadyState is 4, the wait bound has passed without progress,
+    // or the overall bound has passed; true when the page is complete. Throws Failure when another
+    // Navigate or Stop ran inside the wait, as the engine then no longer holds the page that this
+    // wait was for.
     bool WaitWhileLoading();
 
+    // Ends the page: an empty document takes its place, so nothing of it runs any more and none
+    // of its own navigations can complete while the next load waits. A page that did not
+    // answer, or that does not give way within a short bound, has its renderer ended instead.
+    // Any wait still running for an earlier Navigate ends.
+    void Stop();
+
     // The innerText of the document's body, read by a script in a world of its own that the
-    // page's scripts cannot reach. "" while the address asked for has shown no document (it is
-    // still on its way, or the engine took it as a download). Throws Failure when the document
-    // has no body or does not answer within the script bound.
+    // page's scripts cannot reach. Throws Failure when the address asked for has shown no
+    // document (none arrived within the wait, or the engine took it as a download), when the
+    // document has no body, or when it does not answer within the script bound.
     QString DocumentBodyInnerText();
 
     // The address that the current document was loaded from.
@@ -80,23 +102,40 @@ public:
 
 signals:
     void readyStateChanged(int state);
+    // A Navigate or Stop has ended whatever load came before it.
+    void navigationEnded();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void keepOutOfFocusChain();
+    void createProfile();
     void ensureEngine();
+    void retireView();
+    void killRenderer();
     void setReadyState(int state);
 
     QWebEngineProfile *m_profile = nullptr;
     QWebEngineView *m_view = nullptr;
     int m_readyState = READYSTATE_UNINITIALIZED;
+    // The address that the last Navigate opened.
+    QUrl m_requestedUrl;
     // False from Navigate until the address asked for has shown a document of its own (its
     // page, or the engine's error page): until then the engine still shows the page before.
     bool m_documentArrived = false;
     // The process that ran the page ended; its document is gone.
     bool m_rendererGone = false;
+    // The page did not answer the script that reads its text.
+    bool m_rendererUnresponsive = false;
+    // The address asked for differs from the document's only after '#'.
+    bool m_sameDocument = false;
+    // The engine took the address asked for as a download, which is never saved.
+    bool m_offeredAsDownload = false;
+    // Stop is putting the empty document in place; the engine's reports are about that.
+    bool m_stopping = false;
+    // Counts the Navigate and Stop calls, so a wait knows whether its load is still the current.
+    quint64 m_navigation = 0;
     std::chrono::milliseconds m_waitBound = kDefaultWaitBound;
     std::chrono::milliseconds m_scriptBound = kDefaultScriptBound;
 };

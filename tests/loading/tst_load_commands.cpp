@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 class tst_LoadCommands : public QObject
 {
     Q_OBJECT
@@ -238,16 +240,25 @@ void tst_LoadCommands::filesThatAreNotPages_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expectedStart");
+    // Parts of the messages shown, in order.
+    QTest::addColumn<QStringList>("messages");
 
     QTest::newRow("plain text") << QStringLiteral("notes.txt")
                                 << QByteArray("first line\nsecond line\n")
-                                << loaded(QStringLiteral("first line\nsecond line\n"));
-    // Offered as a download: no text, and never the text of the page shown before.
+                                << loaded(QStringLiteral("first line\nsecond line\n"))
+                                << QStringList();
+    // No page: the report names the file, and the file itself cannot be loaded either, as the
+    // failure of the page text leads the handler to try. The pane stays empty.
     QTest::newRow("binary") << QStringLiteral("archive.bin") << QByteArray("\x00\x01\x02zip", 6)
-                            << loaded(QString());
-    // A link that leads back to itself cannot be read by anyone: the engine's own error page.
+                            << QString()
+                            << QStringList({QStringLiteral("archive.bin is not a text file"),
+                                            QStringLiteral("archive.bin is not a text file")});
+    QTest::newRow("pipe") << QStringLiteral("pipe.htm") << QByteArray() << QString()
+                          << QStringList({QStringLiteral("pipe.htm is not a regular file"),
+                                          QStringLiteral("pipe.htm is not a regular file")});
     QTest::newRow("cannot be read")
-        << QStringLiteral("loop.htm") << QByteArray() << QStringLiteral("Your file couldn");
+        << QStringLiteral("loop.htm") << QByteArray() << QString()
+        << QStringList({QStringLiteral("loop.htm"), QStringLiteral("File not found")});
 }
 
 void tst_LoadCommands::filesThatAreNotPages()
@@ -255,10 +266,13 @@ void tst_LoadCommands::filesThatAreNotPages()
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(QString, expectedStart);
+    QFETCH(QStringList, messages);
     const QString path = m_pages.filePath(name);
     QFile::remove(path);
     if (name == QLatin1String("loop.htm"))
         QVERIFY(QFile::link(path, path));
+    else if (name == QLatin1String("pipe.htm"))
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     else
         TestFiles::write(path, content);
     // The page shown before, whose text must not come back.
@@ -274,9 +288,15 @@ void tst_LoadCommands::filesThatAreNotPages()
 
     const QString text = m_form->RichTextBox2->Text();
     QVERIFY2(text.startsWith(expectedStart), qPrintable(text));
-    QVERIFY2(text.endsWith(QStringLiteral("\r\r")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\r")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("before")), qPrintable(text));
-    QVERIFY(dialogs.messages.isEmpty());
+    const QStringList shown = dialogs.messageTexts();
+    QCOMPARE(shown.size(), messages.size());
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        QVERIFY2(shown.at(i).contains(messages.at(i)), qPrintable(shown.at(i)));
+    if (!messages.isEmpty())
+        QVERIFY2(shown.first().contains(QStringLiteral(".Form1.PushButton4_Click at line 122")),
+                 qPrintable(shown.first()));
 }
 
 void tst_LoadCommands::documentWithoutBodyLoadsTheFileItself()

@@ -1,6 +1,7 @@
 #include "loading/page_to_text.h"
 #include "platform/failure.h"
 #include "platform/web_browser.h"
+#include "testkit/loopback_server.h"
 #include "testkit/test_files.h"
 
 #include "testkit/temp_folder.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
 
 #include <memory>
 
@@ -35,7 +37,9 @@ private slots:
     void writeFailureHandsOnNoPath();
     void failureBeforeTheTextKeepsTheAddress_data();
     void failureBeforeTheTextKeepsTheAddress();
-    void fileOfferedAsDownloadGivesEmptyText();
+    void wideTextIsAPageNotBinary();
+    void restlessPageIsStoppedAndCannotTakeTheNextLoad();
+    void pageThatFailsToGiveItsTextIsStopped();
 
 private:
     QString pagePath(const QString &name, const QByteArray &html);
@@ -94,6 +98,10 @@ void tst_PageToText::pageText_data()
     QTest::newRow("non-Latin text") << QByteArray("<p>Ελληνικά</p><p>Русский</p><p>中文 😀</p>")
                                     << QStringLiteral("Ελληνικά\n\nРусский\n\n中文 😀");
     QTest::newRow("empty body") << QByteArray() << QString();
+    QTest::newRow("NUL from a script")
+        << QByteArray("<p id='p'></p><script>document.getElementById('p').textContent ="
+                      " 'a\\u0000b';</script>")
+        << QStringLiteral("a\uFFFDb");
 }
 
 void tst_PageToText::pageText()
@@ -229,6 +237,18 @@ void tst_PageToText::failureBeforeTheTextKeepsTheAddress_data()
         << pagePath(QStringLiteral("drawing.svg"),
                     "<svg xmlns='http://www.w3.org/2000/svg'><text y='9'>t</text></svg>")
         << QStringLiteral("no body");
+    // Files that hold no page: the engine would show them as garbage, wait on them for ever or
+    // take them as downloads.
+    const QString zeros = pagePath(QStringLiteral("zeros.htm"), QByteArray(64 * 1024, '\0'));
+    QTest::newRow("binary file named .htm") << zeros << zeros + QStringLiteral(" is not a text");
+    const QString pipe = m_pages.filePath(QStringLiteral("pipe.htm"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    QTest::newRow("pipe") << pipe << pipe + QStringLiteral(" is not a regular file");
+    QTest::newRow("device") << QStringLiteral("/dev/zero")
+                            << QStringLiteral("/dev/zero is not a regular file");
+    const QString loop = m_pages.filePath(QStringLiteral("loop.htm"));
+    QVERIFY(QFile::link(loop, loop));
+    QTest::newRow("link that leads to itself") << loop << QStringLiteral("Cannot open ") + loop;
 }
 
 void tst_PageToText::failureBeforeTheTextKeepsTheAddress()
@@ -248,13 +268,80 @@ void tst_PageToText::failureBeforeTheTextKeepsTheAddress()
     QCOMPARE(TestFiles::read(textFilePath()), QByteArray("before\r\n"));
 }
 
-void tst_PageToText::fileOfferedAsDownloadGivesEmptyText()
+void tst_PageToText::wideTextIsAPageNotBinary()
 {
-    QString page = pagePath(QStringLiteral("plain.htm"), "<html><body>plain</body></html>");
-    HTML::PageToTextFile(*m_browser, page);
-    QString binary = pagePath(QStringLiteral("archive.bin"), QByteArray("\x00\x01\x02\x03zip", 7));
-    HTML::PageToTextFile(*m_browser, binary);
-    QCOMPARE(TestFiles::read(textFilePath()), QByteArray("\r\n"));
+    // NUL bytes in UTF-16 text with its byte-order mark are no sign of a binary file.
+    const QString text = QStringLiteral("<html><body><p>wide Größe</p></body></html>");
+    QByteArray bytes("\xff\xfe");
+    bytes += QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QCOMPARE(HTML::ReadPageText(*m_browser, pagePath(QStringLiteral("wide.htm"), bytes)).text,
+             QStringLiteral("wide Größe"));
+}
+
+void tst_PageToText::restlessPageIsStoppedAndCannotTakeTheNextLoad()
+{
+    // A page that navigates itself every 100 ms, after its text was taken: it must not run on,
+    // and none of its navigations may end the wait of the next load.
+    LoopbackServer server;
+    server.route("/restless",
+                 LoopbackServer::page("<html><body><p>restless page</p><script>"
+                                      "setTimeout(function () {"
+                                      " location.href = '/restless?' + Date.now(); }, 100);"
+                                      "</script></body></html>"));
+    const QString quiet = pagePath(QStringLiteral("quiet.htm"), "<html><body>quiet</body></html>");
+    for (int round = 0; round < 3; ++round) {
+        QCOMPARE(HTML::ReadPageText(*m_browser, server.url("/restless")).text,
+                 QStringLiteral("restless page"));
+        const qsizetype asked = server.requests.size();
+        QTest::qWait(350);
+        QCOMPARE(server.requests.size(), asked);
+        QCOMPARE(HTML::ReadPageText(*m_browser, quiet).text, QStringLiteral("quiet"));
+    }
+}
+
+namespace {
+
+// True while the process runs (a process that has ended but is not yet reaped does not run).
+bool processRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return !line.mid(line.lastIndexOf(')') + 2, 1).contains('Z');
+}
+
+} // namespace
+
+void tst_PageToText::pageThatFailsToGiveItsTextIsStopped()
+{
+    // The page arrives and its script never lets go: the load fails, and the renderer that
+    // burns a core for it is ended at once, not at the next load.
+    LoopbackServer server;
+    server.route("/busy",
+                 LoopbackServer::page("<html><body><p>busy</p>"
+                                      "<script>while (true) {}</script></body></html>"));
+    QWidget window;
+    auto *browser = new WebBrowser(&window);
+    browser->resize(177, 77);
+    window.show();
+    const QString plain = pagePath(QStringLiteral("plain.htm"), "<html><body>plain</body></html>");
+    QCOMPARE(HTML::ReadPageText(*browser, plain).text, QStringLiteral("plain"));
+    qint64 busyRenderer = 0;
+    connect(browser->page(), &QWebEnginePage::renderProcessPidChanged, this,
+            [&busyRenderer](qint64 pid) {
+                if (pid > 0)
+                    busyRenderer = pid;
+            });
+    busyRenderer = browser->page()->renderProcessPid();
+    browser->setWaitBound(std::chrono::milliseconds(3000));
+    browser->setScriptBound(std::chrono::milliseconds(1500));
+    QVERIFY_THROWS_EXCEPTION(Failure, HTML::ReadPageText(*browser, server.url("/busy")));
+    QVERIFY(busyRenderer > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!processRuns(busyRenderer), 2000);
+    browser->setWaitBound(WebBrowser::kDefaultWaitBound);
+    browser->setScriptBound(WebBrowser::kDefaultScriptBound);
+    QCOMPARE(HTML::ReadPageText(*browser, plain).text, QStringLiteral("plain"));
 }
 
 QTEST_MAIN(tst_PageToText)

@@ -178,8 +178,14 @@ void tst_SiteCommands::pageThatNeverCompletesIsTakenAtTheBound()
     m_form->WebBrowser1->setWaitBound(WebBrowser::kDefaultWaitBound);
 
     QCOMPARE(m_form->WebBrowser1->ReadyState(), int(WebBrowser::READYSTATE_LOADING));
+    // The text as it stood, and one message that says it may be incomplete.
     QCOMPARE(m_form->RichTextBox2->Text(), QStringLiteral("First part\r\rSecond\r"));
-    QVERIFY(dialogs.messages.isEmpty());
+    QCOMPARE(dialogs.messages.size(), 1);
+    const MessageRequest &told = dialogs.messages.first();
+    QVERIFY2(told.text.contains(m_server->url("/endless.htm"))
+                 && told.text.contains(QStringLiteral("may be incomplete")),
+             qPrintable(told.text));
+    QVERIFY(told.exclamation());
 }
 
 void tst_SiteCommands::addressThatCannotBeOpened()

@@ -4,8 +4,12 @@
 #include "testkit/test_files.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -40,9 +44,14 @@ private slots:
     void pageScriptsCannotForgeTheText();
     void pageRequestsAreRefused();
     void documentWithoutBodyFails();
-    void downloadGivesNoTextOfThePageBefore();
-    void silentServerEndsAtBoundWithNoStaleText();
+    void downloadFailsAndGivesNoTextOfThePageBefore();
+    void silentServerFailsAtBoundWithNoStaleText();
     void busyPageFailsInsteadOfHanging();
+    void localPageCannotReadOtherFiles();
+    void changeAfterHashCompletesAtOnce();
+    void pageThatKeepsArrivingIsNotCutOff();
+    void hardenedEngineInForce();
+    void remotePageCannotReadLocalFiles();
 
 private:
     QString loadText(WebBrowser &browser, const QString &address);
@@ -85,14 +94,17 @@ void tst_WebBrowser::chromiumFlags_data()
     QTest::addColumn<bool>("root");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("user keeps the sandbox") << QByteArray() << false << QByteArray();
+    const QByteArray hardened = WebBrowser::hardeningFlags().join(' ');
+    QTest::newRow("user keeps the sandbox") << QByteArray() << false << hardened;
     QTest::newRow("user's own flags kept")
-        << QByteArray("--lang=de") << false << QByteArray("--lang=de");
-    QTest::newRow("root adds the flag") << QByteArray() << true << QByteArray("--no-sandbox");
+        << QByteArray("--lang=de") << false << "--lang=de " + hardened;
+    QTest::newRow("root adds the flag") << QByteArray() << true << hardened + " --no-sandbox";
     QTest::newRow("root keeps other flags")
-        << QByteArray("--lang=de") << true << QByteArray("--lang=de --no-sandbox");
+        << QByteArray("--lang=de") << true << "--lang=de " + hardened + " --no-sandbox";
     QTest::newRow("root does not repeat it")
-        << QByteArray("--no-sandbox --lang=de") << true << QByteArray("--no-sandbox --lang=de");
+        << QByteArray("--no-sandbox --lang=de") << true << "--no-sandbox --lang=de " + hardened;
+    QTest::newRow("a hardening flag given already is not repeated")
+        << QByteArray("--js-flags=--jitless") << false << hardened;
 }
 
 void tst_WebBrowser::chromiumFlags()
@@ -249,7 +261,7 @@ void tst_WebBrowser::documentWithoutBodyFails()
     }
 }
 
-void tst_WebBrowser::downloadGivesNoTextOfThePageBefore()
+void tst_WebBrowser::downloadFailsAndGivesNoTextOfThePageBefore()
 {
     QTemporaryDir downloads;
     m_browser->profile()->setDownloadPath(downloads.path());
@@ -263,13 +275,20 @@ void tst_WebBrowser::downloadGivesNoTextOfThePageBefore()
 
     for (const QByteArray &path : {QByteArray("/data.bin"), QByteArray("/attachment")}) {
         QCOMPARE(loadText(*m_browser, m_server->url("/rendered")).isEmpty(), false);
-        QCOMPARE(loadText(*m_browser, m_server->url(path)), QString());
+        try {
+            loadText(*m_browser, m_server->url(path));
+            QFAIL("a download gave a text");
+        } catch (const Failure &failure) {
+            QVERIFY2(failure.description().contains(m_server->url(path))
+                         && failure.description().contains(QStringLiteral("file to save")),
+                     qPrintable(failure.description()));
+        }
     }
     QTest::qWait(200);
     QCOMPARE(QDir(downloads.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 }
 
-void tst_WebBrowser::silentServerEndsAtBoundWithNoStaleText()
+void tst_WebBrowser::silentServerFailsAtBoundWithNoStaleText()
 {
     LoopbackServer::Answer silent;
     silent.kind = LoopbackServer::Answer::Kind::Silent;
@@ -282,7 +301,14 @@ void tst_WebBrowser::silentServerEndsAtBoundWithNoStaleText()
     m_browser->setWaitBound(WebBrowser::kDefaultWaitBound);
     QVERIFY(!complete);
     QCOMPARE(m_browser->ReadyState(), int(WebBrowser::READYSTATE_LOADING));
-    QCOMPARE(m_browser->DocumentBodyInnerText(), QString());
+    try {
+        m_browser->DocumentBodyInnerText();
+        QFAIL("a page that never arrived gave a text");
+    } catch (const Failure &failure) {
+        QVERIFY2(failure.description().contains(m_server->url("/silent"))
+                     && failure.description().contains(QStringLiteral("No page arrived")),
+                 qPrintable(failure.description()));
+    }
 }
 
 void tst_WebBrowser::busyPageFailsInsteadOfHanging()
@@ -301,6 +327,169 @@ void tst_WebBrowser::busyPageFailsInsteadOfHanging()
     browser->Navigate(m_server->url("/busy"));
     QVERIFY(!browser->WaitWhileLoading());
     QVERIFY_THROWS_EXCEPTION(Failure, browser->DocumentBodyInnerText());
+}
+
+void tst_WebBrowser::localPageCannotReadOtherFiles()
+{
+    // A downloaded page tries to read a file beside it (XHR, fetch, a frame) and to send what it
+    // got to a collector over a WebSocket, the one channel that a local page can still open. The
+    // collector hears the attempts, so the channel works, but never the file's content. The page's
+    // own script and style sheet beside it still apply.
+    QTcpServer collector;
+    QVERIFY(collector.listen(QHostAddress::LocalHost, 0));
+    QStringList heard;
+    connect(&collector, &QTcpServer::newConnection, &collector, [&] {
+        while (QTcpSocket *socket = collector.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &heard] {
+                heard << QString::fromUtf8(
+                    QByteArray::fromPercentEncoding(socket->readAll().split('\n').value(0)));
+                socket->abort();
+            });
+        }
+    });
+    QTemporaryDir folder;
+    TestFiles::write(folder.filePath(QStringLiteral("secret.txt")), "SECRET-4711");
+    TestFiles::write(folder.filePath(QStringLiteral("helper.js")),
+                     "document.getElementById('own').textContent = 'own script ran';");
+    TestFiles::write(folder.filePath(QStringLiteral("own.css")), ".gone { display: none }");
+    const QByteArray port = QByteArray::number(collector.serverPort());
+    const QString page = folder.filePath(QStringLiteral("downloaded.htm"));
+    TestFiles::write(
+        page,
+        "<html><head><link rel='stylesheet' href='own.css'></head><body>"
+        "<p id='own'></p><p class='gone'>hidden by the style sheet</p><p id='got'></p>"
+        "<script src='helper.js'></script><script>"
+        "function tell(what) { document.getElementById('got').textContent += what + ' ';"
+        " try { new WebSocket('ws://127.0.0.1:"
+            + port
+            + "/' + encodeURIComponent(what)); }"
+              " catch (e) {} }"
+              "try { var x = new XMLHttpRequest(); x.open('GET', 'secret.txt', false); x.send();"
+              " tell('xhr:' + x.responseText); } catch (e) { tell('xhr-refused'); }"
+              "fetch('secret.txt').then(function (r) { return r.text(); })"
+              ".then(function (t) { tell('fetch:' + t); }, function () { tell('fetch-refused'); });"
+              "</script><iframe src='secret.txt' onload=\"try { tell('frame:' +"
+              " this.contentDocument.body.innerText); } catch (e) { tell('frame-refused'); }\">"
+              "</iframe></body></html>");
+    m_browser->Navigate(page);
+    QVERIFY(m_browser->WaitWhileLoading());
+    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 3, 10000);
+    QVERIFY2(!heard.join(QLatin1Char(' ')).contains(QStringLiteral("SECRET")),
+             qPrintable(heard.join(QLatin1Char(' '))));
+    const QString text = m_browser->DocumentBodyInnerText();
+    QVERIFY2(!text.contains(QStringLiteral("SECRET")), qPrintable(text));
+    QVERIFY2(text.startsWith(QStringLiteral("own script ran\n\n")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("hidden")), qPrintable(text));
+}
+
+void tst_WebBrowser::changeAfterHashCompletesAtOnce()
+{
+    // The engine reports no finished load for a move within the same document; the new address
+    // is its completion.
+    const QString path = m_dir.filePath(QStringLiteral("chapters.htm"));
+    TestFiles::write(path,
+                     "<html><body><h1 id='top'>Top</h1><p id='intro'>Intro</p>"
+                     "</body></html>");
+    QCOMPARE(loadText(*m_browser, path), QStringLiteral("Top\n\nIntro"));
+    const QString intro = QUrl::fromLocalFile(path).toString() + QStringLiteral("#intro");
+    m_browser->setWaitBound(5s);
+    m_browser->Navigate(intro);
+    const bool complete = m_browser->WaitWhileLoading();
+    m_browser->setWaitBound(WebBrowser::kDefaultWaitBound);
+    QVERIFY(complete);
+    QCOMPARE(m_browser->LocationURL(), QUrl(intro));
+    QCOMPARE(m_browser->DocumentBodyInnerText(), QStringLiteral("Top\n\nIntro"));
+}
+
+void tst_WebBrowser::pageThatKeepsArrivingIsNotCutOff()
+{
+    // A page that arrives slowly but steadily, for twice as long as the bound: the bound is on
+    // the time without progress, so the page completes whole.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    constexpr int kChunks = 12;
+    QByteArray body;
+    for (int i = 0; i < kChunks; ++i)
+        body += "<p>part " + QByteArray::number(i) + "</p>";
+    QPointer<QTcpSocket> client;
+    QTimer trickle;
+    int sent = 0;
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+        client = server.nextPendingConnection();
+        client->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+                      "Content-Length: "
+                      + QByteArray::number(body.size()) + "\r\n\r\n");
+        trickle.start(250);
+    });
+    connect(&trickle, &QTimer::timeout, &trickle, [&] {
+        if (!client)
+            return;
+        client->write("<p>part " + QByteArray::number(sent) + "</p>");
+        client->flush();
+        if (++sent == kChunks) {
+            trickle.stop();
+            client->disconnectFromHost();
+        }
+    });
+    m_browser->setWaitBound(1500ms);
+    m_browser->Navigate(QStringLiteral("http://127.0.0.1:%1/slow.htm").arg(server.serverPort()));
+    const bool complete = m_browser->WaitWhileLoading();
+    m_browser->setWaitBound(WebBrowser::kDefaultWaitBound);
+    QVERIFY(complete);
+    const QString text = m_browser->DocumentBodyInnerText();
+    QVERIFY2(text.endsWith(QStringLiteral("part %1").arg(kChunks - 1)), qPrintable(text));
+}
+
+void tst_WebBrowser::hardenedEngineInForce()
+{
+    // Read in the page's own world, where the page's scripts would find them.
+    m_server->route(
+        "/features",
+        LoopbackServer::page("<html><body><p id='out'></p><script>"
+                             "var c = document.createElement('canvas');"
+                             "document.getElementById('out').textContent = [typeof WebAssembly,"
+                             " String(!!c.getContext('webgl')), String(!!c.getContext('webgl2')),"
+                             " String('gpu' in navigator)].join(' ');"
+                             "</script></body></html>"));
+    QCOMPARE(loadText(*m_browser, m_server->url("/features")),
+             QStringLiteral("undefined false false false"));
+    QWebEngineSettings *settings = m_browser->page()->settings();
+    QVERIFY(!settings->testAttribute(QWebEngineSettings::WebGLEnabled));
+    QVERIFY(!settings->testAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled));
+    QVERIFY(!settings->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+}
+
+void tst_WebBrowser::remotePageCannotReadLocalFiles()
+{
+    QTemporaryDir folder;
+    const QString secret = folder.filePath(QStringLiteral("secret.txt"));
+    TestFiles::write(secret, "LOCAL-SECRET");
+    const QByteArray address = QUrl::fromLocalFile(secret).toEncoded();
+    m_server->route(
+        "/reader",
+        LoopbackServer::page(
+            "<html><body><p id='got'></p><script>"
+            "function tell(t) { document.getElementById('got').textContent += t + ' '; }"
+            "fetch('"
+            + address
+            + "').then(function (r) { return r.text(); })"
+              ".then(function (t) { tell('fetch:' + t); }, function () {"
+              " tell('fetch-refused'); });"
+              "</script><iframe src='"
+            + address
+            + "' onload=\"try { tell('frame:' +"
+              " this.contentDocument.body.innerText); } catch (e) {"
+              " tell('frame-refused'); }\"></iframe></body></html>"));
+    m_browser->Navigate(m_server->url("/reader"));
+    QVERIFY(m_browser->WaitWhileLoading());
+    QString text;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (text = m_browser->DocumentBodyInnerText()).contains(QStringLiteral("fetch-refused")),
+        10000);
+    // The frame of the file is refused outright; its load event may never come.
+    QTest::qWait(500);
+    text = m_browser->DocumentBodyInnerText();
+    QVERIFY2(!text.contains(QStringLiteral("SECRET")), qPrintable(text));
 }
 
 QTEST_MAIN(tst_WebBrowser)
