@@ -30,7 +30,53 @@ RichTextBox::RichTextBox(QWidget *parent)
     // would cost more memory than the text itself.
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setContextMenuPolicy(Qt::NoContextMenu);
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { adaptWrapping(position, added); });
+}
+
+namespace {
+
+// Whether the text holds more than `limit` characters in a row with no blank between them.
+bool hasWordLongerThan(const QString &text, int limit)
+{
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > limit)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void RichTextBox::adaptWrapping(int position, int added)
+{
+    if (document()->isEmpty()) {
+        if (m_wrapsAnywhere) {
+            m_wrapsAnywhere = false;
+            setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        }
+        return;
+    }
+    if (m_wrapsAnywhere)
+        return;
+    // Only a paragraph longer than the limit can hold such a word.
+    const QTextBlock last
+        = document()->findBlock(qMin(position + added, document()->characterCount() - 1));
+    for (QTextBlock block = document()->findBlock(position); block.isValid();
+         block = block.next()) {
+        if (block.length() > kLongestWordWrapped
+            && hasWordLongerThan(block.text(), kLongestWordWrapped)) {
+            m_wrapsAnywhere = true;
+            setWordWrapMode(QTextOption::WrapAnywhere);
+            return;
+        }
+        if (block == last)
+            return;
+    }
 }
 
 QString RichTextBox::toDocumentText(QString text)

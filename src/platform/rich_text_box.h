@@ -26,6 +26,13 @@ public:
     // Files larger than this are refused instead of exhausting memory.
     static constexpr qint64 kMaxLoadBytes = qint64(1) << 30;
 
+    // A pane wraps its lines at word boundaries, and a word longer than a line anywhere, as long
+    // as no word in it is longer than this; from then on, until its text is emptied, it wraps
+    // anywhere. Qt lays out a word that does not fit a line in time that grows with the square of
+    // its length, which froze the window on a long unbroken line (a data blob, a minified script);
+    // wrapping anywhere takes time in proportion to the length.
+    static constexpr int kLongestWordWrapped = 4096;
+
     explicit RichTextBox(QWidget *parent = nullptr);
 
     QString Text() const;
@@ -80,8 +87,11 @@ public:
 
 private:
     void applyTwipsGeometry();
+    // Chooses the wrap mode after a change of the text from `position` on.
+    void adaptWrapping(int position, int added);
 
     QRect m_twips;
+    bool m_wrapsAnywhere = false;
 };
 
 // The run time's colour value for red.
