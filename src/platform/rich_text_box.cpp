@@ -15,6 +15,13 @@ namespace {
 
 constexpr QChar kParagraphSeparator(0x2029);
 constexpr QChar kLineSeparator(0x2028);
+// Qt's text document takes these two noncharacters as the start and end of a frame, and so as a
+// paragraph end, wherever they are inserted. The document holds two other noncharacters in their
+// place, so that a page's line that holds one stays one line.
+constexpr QChar kFrameStart(0xFDD0);
+constexpr QChar kFrameEnd(0xFDD1);
+constexpr QChar kFrameStartStandIn(0xFDEE);
+constexpr QChar kFrameEndStandIn(0xFDEF);
 
 } // namespace
 
@@ -86,6 +93,10 @@ QString RichTextBox::toDocumentText(QString text)
             c = kParagraphSeparator;
         else if (c == QLatin1Char('\n'))
             c = kLineSeparator;
+        else if (c == kFrameStart)
+            c = kFrameStartStandIn;
+        else if (c == kFrameEnd)
+            c = kFrameEndStandIn;
     }
     return text;
 }
@@ -97,6 +108,10 @@ QString RichTextBox::fromDocumentText(QString text)
             c = QLatin1Char('\r');
         else if (c == kLineSeparator)
             c = QLatin1Char('\n');
+        else if (c == kFrameStartStandIn)
+            c = kFrameStart;
+        else if (c == kFrameEndStandIn)
+            c = kFrameEnd;
     }
     return text;
 }

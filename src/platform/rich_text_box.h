@@ -16,7 +16,9 @@ struct TextRange
 
 // The rich text pane. Its text is one string in which a carriage return (13) ends a paragraph; a
 // line feed written into Text is kept as a line break inside its paragraph, so Text gives back
-// exactly what was written. Positions count UTF-16 units of that string.
+// exactly what was written. Positions count UTF-16 units of that string. U+FDD0 and U+FDD1 are
+// ordinary characters here; the document holds them as U+FDEE and U+FDEF, so that those two
+// noncharacters, should a text hold them, read back as U+FDD0 and U+FDD1.
 class RichTextBox : public QPlainTextEdit
 {
     Q_OBJECT

@@ -43,6 +43,8 @@ void tst_RichTextBox::textRoundTrip_data()
     QTest::newRow("runs of CR") << QStringLiteral("\r\r\r");
     QTest::newRow("non-Latin") << QStringLiteral("Ελληνικά\rРусский\r中文 😀");
     QTest::newRow("no-break space kept") << QStringLiteral("a\u00A0b\tc");
+    QTest::newRow("U+FDD0 and U+FDD1 are characters")
+        << QStringLiteral("a\uFDD0b\uFDD1\r\uFDD1c\uFDD0");
 }
 
 void tst_RichTextBox::textRoundTrip()
@@ -53,6 +55,8 @@ void tst_RichTextBox::textRoundTrip()
     pane.setText(text);
     QCOMPARE(pane.Text(), text);
     QCOMPARE(pane.textLength(), text.size());
+    // A paragraph for each line, none more.
+    QCOMPARE(pane.document()->blockCount(), text.count(QLatin1Char('\r')) + 1);
 }
 
 void tst_RichTextBox::selectionColoursExactlyItsRange()
