@@ -45,6 +45,7 @@ void Start(Form1 &form)
     form.Form_Load();
     form.show();
     if (const QScreen *screen = form.screen()) {
+        form.fitInto(screen->availableGeometry());
         QRect frame = form.frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         form.move(frame.topLeft());
