@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/form1.h"
+#include "platform/clipboard_handover.h"
 #include "platform/web_browser.h"
 
 #include <QApplication>
@@ -32,7 +33,10 @@ void EndProgram(int exitCode)
     }
     // Returning to the event loop to quit would resume any handler that is waiting in a yield
     // (a comparison, a page load) on a closed window; ending here never returns to it. Nothing
-    // of ours is half-written at a yield, so only the standard streams need flushing.
+    // of ours is half-written at a yield, so only the standard streams need flushing. What the
+    // user copied would end with us, though: the clipboard manager gets it first, as the
+    // application object's end would give it, but never holds up the end for long.
+    ClipboardHandover::handToClipboardManager(std::chrono::milliseconds(1000));
     std::fflush(nullptr);
     ::_exit(exitCode);
 }
@@ -42,6 +46,7 @@ void Start(Form1 &form)
     form.Form_Load();
     form.show();
     if (const QScreen *screen = form.screen()) {
+        form.fitInto(screen->availableGeometry());
         QRect frame = form.frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         form.move(frame.topLeft());

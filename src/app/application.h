@@ -16,7 +16,9 @@ void Start(Form1 &form);
 
 // Ends the program at once with the exit code. Whatever handler is waiting in a yield to the
 // event loop never resumes, and no window, question or clean-up of ours runs; the web engine's
-// helper processes see their link to us close and end by themselves.
+// helper processes see their link to us close and end by themselves. Only when the program owns
+// the clipboard does it first hand the content to the desktop's clipboard manager, for at most
+// about a second.
 void EndProgram(int exitCode);
 
 // Replaces how the program ends, so a test can see the end without losing its own process. An

@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The option captions fill their boxes: the indicator and the gap after it stay as narrow as the
@@ -108,6 +111,12 @@ Form1::Form1(QWidget *parent)
     static const bool factoryInstalled = (QAccessible::installFactory(accessibleMainWindow), true);
     Q_UNUSED(factoryInstalled);
     createControls();
+    for (QWidget *control : {static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame2),
+                             static_cast<QWidget *>(Frame3), static_cast<QWidget *>(Option1),
+                             static_cast<QWidget *>(Option2), static_cast<QWidget *>(WebBrowser1)})
+        m_designGeometry.insert(control, control->geometry());
+    for (QPushButton *button : pushButtons())
+        m_designGeometry.insert(button, button->geometry());
     nameForAssistiveTechnology();
     applyTabOrder();
     bindEvents();
@@ -219,6 +228,36 @@ void Form1::createControls()
     // Below the client area: a live browser that is never seen.
     WebBrowser1 = place(new WebBrowser(this), 120, 9600, 2655, 1155);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+}
+
+void Form1::fitInto(const QRect &available)
+{
+    const QSize design(Twips::toPixels(kClientWidthTwips), Twips::toPixels(kClientHeightTwips));
+    // The window's frame is drawn by the desktop and keeps its size.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const double scale = std::min({1.0, double(available.width() - frame.width()) / design.width(),
+                                   double(available.height() - frame.height()) / design.height()});
+    if (scale == m_layoutScale || scale <= 0)
+        return;
+    m_layoutScale = scale;
+    auto scaled = [scale](const QRect &rect) {
+        return QRect(int(std::lround(rect.x() * scale)), int(std::lround(rect.y() * scale)),
+                     int(std::lround(rect.width() * scale)),
+                     int(std::lround(rect.height() * scale)));
+    };
+    setFixedSize(int(design.width() * scale), int(design.height() * scale));
+    for (auto it = m_designGeometry.cbegin(); it != m_designGeometry.cend(); ++it)
+        it.key()->setGeometry(scaled(it.value()));
+    for (RichTextBox *pane : {RichTextBox1, RichTextBox2, RichTextBox3, RichTextBox4})
+        pane->setGeometry(
+            scaled(Twips::toPixels(pane->Left(), pane->Top(), pane->Width(), pane->Height())));
+    QFont font = windowFont();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    setFont(font);
+    font = buttonFont();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    for (QPushButton *button : pushButtons())
+        button->setFont(font);
 }
 
 QList<QPushButton *> Form1::pushButtons() const

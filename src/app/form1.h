@@ -68,6 +68,13 @@ public:
     // Selects or clears an option from code; selecting runs its click behaviour as a click does.
     void setOptionValue(QRadioButton *option, bool selected);
 
+    // Scales the whole window down, keeping its layout's proportions, when it does not fit the
+    // area given (a screen's available area, where a display scale may make the window larger
+    // than the screen); back to its own size when it fits. The places and sizes in twips stay
+    // as they are.
+    void fitInto(const QRect &available);
+    double layoutScale() const { return m_layoutScale; }
+
     // The controls in the window's tab order.
     QList<QWidget *> tabOrder() const;
     // Every push button, PushButton1 to PushButton11.
@@ -133,4 +140,7 @@ private:
     bool m_hasMouseIcon = false;
     QIcon m_smallIcon;
     QHash<QObject *, void (Form1::*)()> m_mouseMoveHandlers;
+    // The places of the controls as laid out, for scaling; the panes scale from their twips.
+    QHash<QWidget *, QRect> m_designGeometry;
+    double m_layoutScale = 1.0;
 };

@@ -27,22 +27,25 @@ class PaneWatch
 public:
     explicit PaneWatch(RichTextBox &pane)
         : m_pane(pane)
+        , m_length(pane.textLength())
     {
-        m_connection = QObject::connect(pane.document(), &QTextDocument::contentsChange,
-                                        [this](int, int, int) {
-                                            if (!m_colouring)
-                                                m_changed = true;
-                                        });
+        m_connection = QObject::connect(
+            pane.document(), &QTextDocument::contentsChange,
+            [this](int position, int removed, int) { notice(position, removed); });
     }
     ~PaneWatch() { QObject::disconnect(m_connection); }
     PaneWatch(const PaneWatch &) = delete;
     PaneWatch &operator=(const PaneWatch &) = delete;
 
     bool changed() const { return m_changed; }
+    // Whether a change since the last takeText left nothing of the text before it, and so none of
+    // its colours either: a load, or the user deleting everything.
+    bool replaced() const { return m_replaced; }
     // The pane's text as it is now; later changes are noticed again.
     QString takeText()
     {
         m_changed = false;
+        m_replaced = false;
         return m_pane.Text();
     }
 
@@ -55,10 +58,24 @@ public:
     }
 
 private:
+    void notice(int position, int removed)
+    {
+        if (m_colouring)
+            return; // colours leave the length as it is
+        const int before = m_length;
+        m_length = m_pane.textLength();
+        m_changed = true;
+        // Clearing a pane reports its removal only once the pane is empty already.
+        if (before > 0 && (m_length == 0 || (position == 0 && removed >= before)))
+            m_replaced = true;
+    }
+
     RichTextBox &m_pane;
     QMetaObject::Connection m_connection;
+    int m_length;
     bool m_colouring = false;
     bool m_changed = false;
+    bool m_replaced = false;
 };
 
 // Yields on the time budget, then runs the test hook. The budget runs on from one direction (or
@@ -93,9 +110,14 @@ private:
 
 // One direction: the lines of `source` missing from `other`, listed in `differences` and coloured
 // in `source`. The line lists are taken once, at the start. The colours go on in the order of the
-// source lines, each batch of them before its entries in the difference pane, so that a change of
-// the source pane during a yield leaves exactly what one at that point of a line-by-line run would:
-// the lines not yet listed colour the pane's new text.
+// source text, each batch of them before the entries of its lines in the difference pane.
+//
+// A change of the source pane during a yield makes a new plan for the pane's current text. A load
+// (or anything else that leaves nothing of the old text) leaves what one at that point of a
+// line-by-line run would: the lines not yet listed colour the new text. An edit that keeps the
+// text around it, such as typing, keeps its colours too; but the colours of listed lines further
+// on in the text may not be set yet (a missing line is also red as the tail of a later line), so
+// then every missing line from the last load on colours the current text.
 void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &differences,
                       int document)
 {
@@ -134,12 +156,14 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
     bool planFollowsLines = true;
 
     int listed = 0;
+    int colourFrom = 0; // the first line that colours the pane's current text
     std::size_t coloured = 0;
     for (;;) {
         if (watch.changed()) {
-            // New text in the pane: the lines from `listed` on have yet to colour it.
+            if (watch.replaced())
+                colourFrom = listed;
             const QString text = watch.takeText();
-            MissingLines rest(sourceText, lines, missing, listed, &pace);
+            MissingLines rest(sourceText, lines, missing, colourFrom, &pace);
             plan = planColours(text, rest, nullptr, &pace);
             coloured = 0;
             planFollowsLines = false;

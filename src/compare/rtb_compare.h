@@ -12,7 +12,8 @@ namespace RTB {
 
 // Lists in RichTextBox3 the lines of RichTextBox1 that have no equal line in RichTextBox2, once per
 // occurrence, and colours them red in RichTextBox1. Yields to the event loop while it works; when a
-// handler replaces RichTextBox1's text meanwhile, the lines not yet listed colour the new text.
+// handler replaces RichTextBox1's text meanwhile, the lines not yet listed colour the new text, and
+// when the user edits it, every missing line colours the edited text.
 void CompareRTB1(Form1 &form);
 // The same for document 2: RichTextBox2 against RichTextBox1, listed in RichTextBox4.
 void CompareRTB2(Form1 &form);

@@ -15,6 +15,13 @@ namespace {
 
 constexpr QChar kParagraphSeparator(0x2029);
 constexpr QChar kLineSeparator(0x2028);
+// Qt's text document takes these two noncharacters as the start and end of a frame, and so as a
+// paragraph end, wherever they are inserted. The document holds two other noncharacters in their
+// place, so that a page's line that holds one stays one line.
+constexpr QChar kFrameStart(0xFDD0);
+constexpr QChar kFrameEnd(0xFDD1);
+constexpr QChar kFrameStartStandIn(0xFDEE);
+constexpr QChar kFrameEndStandIn(0xFDEF);
 
 // A plain text file's text with every line end a carriage return; binary data fails.
 QString plainTextOf(const QByteArray &bytes, const QString &path)
@@ -25,13 +32,13 @@ QString plainTextOf(const QByteArray &bytes, const QString &path)
     return TextDecoding::toCarriageReturns(*text);
 }
 
-// The characters that a text document stores as something else than themselves: its paragraph
-// and line separators and its frame marks.
+// The characters that a pane gives back as something else than themselves: the document's
+// paragraph and line separators, its frame marks and their stand-ins.
 bool holdsDocumentMarks(QStringView text)
 {
     for (const QChar c : text) {
-        if (c == kParagraphSeparator || c == kLineSeparator || c.unicode() == 0xFDD0
-            || c.unicode() == 0xFDD1)
+        if (c == kParagraphSeparator || c == kLineSeparator || c == kFrameStart || c == kFrameEnd
+            || c == kFrameStartStandIn || c == kFrameEndStandIn)
             return true;
     }
     return false;
@@ -51,7 +58,53 @@ RichTextBox::RichTextBox(QWidget *parent)
     // would cost more memory than the text itself.
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setContextMenuPolicy(Qt::NoContextMenu);
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { adaptWrapping(position, added); });
+}
+
+namespace {
+
+// Whether the text holds more than `limit` characters in a row with no blank between them.
+bool hasWordLongerThan(const QString &text, int limit)
+{
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > limit)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void RichTextBox::adaptWrapping(int position, int added)
+{
+    if (document()->isEmpty()) {
+        if (m_wrapsAnywhere) {
+            m_wrapsAnywhere = false;
+            setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        }
+        return;
+    }
+    if (m_wrapsAnywhere)
+        return;
+    // Only a paragraph longer than the limit can hold such a word.
+    const QTextBlock last
+        = document()->findBlock(qMin(position + added, document()->characterCount() - 1));
+    for (QTextBlock block = document()->findBlock(position); block.isValid();
+         block = block.next()) {
+        if (block.length() > kLongestWordWrapped
+            && hasWordLongerThan(block.text(), kLongestWordWrapped)) {
+            m_wrapsAnywhere = true;
+            setWordWrapMode(QTextOption::WrapAnywhere);
+            return;
+        }
+        if (block == last)
+            return;
+    }
 }
 
 QString RichTextBox::toDocumentText(QString text)
@@ -61,6 +114,10 @@ QString RichTextBox::toDocumentText(QString text)
             c = kParagraphSeparator;
         else if (c == QLatin1Char('\n'))
             c = kLineSeparator;
+        else if (c == kFrameStart)
+            c = kFrameStartStandIn;
+        else if (c == kFrameEnd)
+            c = kFrameEndStandIn;
     }
     return text;
 }
@@ -72,6 +129,10 @@ QString RichTextBox::fromDocumentText(QString text)
             c = QLatin1Char('\r');
         else if (c == kLineSeparator)
             c = QLatin1Char('\n');
+        else if (c == kFrameStartStandIn)
+            c = kFrameStart;
+        else if (c == kFrameEndStandIn)
+            c = kFrameEnd;
     }
     return text;
 }

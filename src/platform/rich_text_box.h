@@ -16,7 +16,9 @@ struct TextRange
 
 // The rich text pane. Its text is one string in which a carriage return (13) ends a paragraph; a
 // line feed written into Text is kept as a line break inside its paragraph, so Text gives back
-// exactly what was written. Positions count UTF-16 units of that string.
+// exactly what was written. Positions count UTF-16 units of that string. U+FDD0 and U+FDD1 are
+// ordinary characters here; the document holds them as U+FDEE and U+FDEF, so that those two
+// noncharacters, should a text hold them, read back as U+FDD0 and U+FDD1.
 class RichTextBox : public QPlainTextEdit
 {
     Q_OBJECT
@@ -25,6 +27,13 @@ class RichTextBox : public QPlainTextEdit
 public:
     // Files larger than this are refused instead of exhausting memory.
     static constexpr qint64 kMaxLoadBytes = qint64(1) << 30;
+
+    // A pane wraps its lines at word boundaries, and a word longer than a line anywhere, as long
+    // as no word in it is longer than this; from then on, until its text is emptied, it wraps
+    // anywhere. Qt lays out a word that does not fit a line in time that grows with the square of
+    // its length, which froze the window on a long unbroken line (a data blob, a minified script);
+    // wrapping anywhere takes time in proportion to the length.
+    static constexpr int kLongestWordWrapped = 4096;
 
     explicit RichTextBox(QWidget *parent = nullptr);
 
@@ -83,8 +92,11 @@ public:
 
 private:
     void applyTwipsGeometry();
+    // Chooses the wrap mode after a change of the text from `position` on.
+    void adaptWrapping(int position, int added);
 
     QRect m_twips;
+    bool m_wrapsAnywhere = false;
 };
 
 // The run time's colour value for red.

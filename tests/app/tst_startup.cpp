@@ -4,6 +4,7 @@
 #include "platform/failure.h"
 #include "platform/rich_text_box.h"
 #include "platform/runtime.h"
+#include "platform/twips.h"
 #include "platform/web_browser.h"
 #include "support/connectivity.h"
 #include "support/error_report.h"
@@ -14,7 +15,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -49,6 +52,8 @@ private slots:
     void appTitle();
     void closingEndsAtOnceDuringAYield();
     void closingEndsTheProcessAtOnce();
+    void windowFitsAScaledScreen_data();
+    void windowFitsAScaledScreen();
 
 private:
     std::unique_ptr<QTemporaryDir> m_programFolder;
@@ -378,6 +383,71 @@ void tst_Startup::closingEndsTheProcessAtOnce()
     QVERIFY2(left.isEmpty(), "a helper process of the ended program was still running");
     // The engine's helpers outlived the program and then ended: the check above had work to do.
     QVERIFY(ended > 0);
+}
+
+void tst_Startup::windowFitsAScaledScreen_data()
+{
+    // A screen of 1280 by 1024 pixels with the display scale given; the window's layout scale.
+    QTest::addColumn<QString>("scaleFactor");
+    QTest::addColumn<double>("layoutScale");
+    QTest::newRow("no scale: as laid out") << "1" << 1.0;
+    QTest::newRow("scale 1.5: still fits") << "1.5" << 1.0;
+    QTest::newRow("scale 2: 512 of 606 pixels high") << "2" << 512.0 / 606.0;
+}
+
+// With a display scale the window may be larger than the screen: then it is scaled down to fit,
+// every control inside it and in the same proportions.
+void tst_Startup::windowFitsAScaledScreen()
+{
+    QFETCH(QString, scaleFactor);
+    QFETCH(double, layoutScale);
+    if (qEnvironmentVariableIsSet("VANTOREL_FIT_CHILD")) {
+        Form1 form;
+        App::Start(form);
+        const QRect available = form.screen()->availableGeometry();
+        QVERIFY2(available.contains(form.frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2 window on a %3x%4 screen")
+                                .arg(form.frameGeometry().width())
+                                .arg(form.frameGeometry().height())
+                                .arg(available.width())
+                                .arg(available.height())));
+        QVERIFY(qAbs(form.layoutScale() - layoutScale) < 0.01);
+        const double scale = form.layoutScale();
+        QCOMPARE(form.width(), int(Twips::toPixels(Form1::kClientWidthTwips) * scale));
+        QList<QWidget *> controls {form.Option1, form.Option2, form.RichTextBox1,
+                                   form.RichTextBox2};
+        for (QPushButton *button : form.pushButtons())
+            controls << button;
+        for (QWidget *control : controls) {
+            const QRect place(control->mapTo(&form, QPoint(0, 0)), control->size());
+            QVERIFY2(form.rect().contains(place), qPrintable(control->objectName()));
+        }
+        // Proportions kept: the buttons' places scale with the window.
+        const int top = form.PushButton9->geometry().top();
+        QVERIFY(qAbs(top - Twips::toPixels(8580) * scale) <= 1);
+        QVERIFY(qAbs(form.PushButton9->font().pointSizeF() - 11.25 * scale) < 0.01);
+        return;
+    }
+
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("screen.json"));
+    TestFiles::write(config, R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280,
+        "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VANTOREL_FIT_CHILD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + config);
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scaleFactor);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("windowFitsAScaledScreen:") + QString::fromUtf8(QTest::currentDataTag())});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
 }
 
 QTEST_MAIN(tst_Startup)

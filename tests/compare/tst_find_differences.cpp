@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <random>
@@ -59,6 +61,9 @@ private slots:
     void failureInTheFirstDirectionIsReportedAndTheSecondRuns();
     void loadIntoDocument1DuringARun_data();
     void loadIntoDocument1DuringARun();
+    void typingDuringARunColoursTheTailsOfListedLines();
+    void editDuringARun_data();
+    void editDuringARun();
     void highlight_data();
     void highlight();
 
@@ -345,6 +350,128 @@ void tst_FindDifferences::loadIntoDocument1DuringARun()
     QCOMPARE(show(m_form->RichTextBox4->Text()), show(two.differences));
     QCOMPARE(redMask(*m_form->RichTextBox2), LiteralOracle::mask(two.red));
     QVERIFY(m_dialogs->messages.isEmpty());
+}
+
+// Typing into document 1 once its first missing line is listed: that line's red further on, as
+// the tail of a longer line, is still set, in the edited text.
+void tst_FindDifferences::typingDuringARunColoursTheTailsOfListedLines()
+{
+    setDocuments(QStringLiteral("b\rab\r"), QStringLiteral("ab\r"));
+    bool typed = false;
+    RTB::setComparePacing({0, 1, [&](int document) {
+                               if (document != 1 || typed
+                                   || m_form->RichTextBox3->Text() != QLatin1String("b\r"))
+                                   return;
+                               typed = true;
+                               m_form->RichTextBox1->setSelStart(0);
+                               QTest::keyClicks(m_form->RichTextBox1, QStringLiteral("x"));
+                           }});
+    m_form->PushButton1->click();
+    QVERIFY(typed);
+    QCOMPARE(show(m_form->RichTextBox1->Text()), show(QStringLiteral("xb\rab\r")));
+    QCOMPARE(show(m_form->RichTextBox3->Text()), show(QStringLiteral("b\r")));
+    QCOMPARE(redMask(*m_form->RichTextBox1), QStringLiteral(".^^.^^"));
+}
+
+void tst_FindDifferences::editDuringARun_data()
+{
+    // The edit comes at the first yield of document 1's direction where its list holds at least
+    // `listedLines` lines: `removed` characters at `position` give way to `inserted`.
+    QTest::addColumn<QString>("doc1");
+    QTest::addColumn<QString>("doc2");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("listedLines");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("tail of a listed line") << "b\rab\r"
+                                           << "ab\r" << 1 << 1 << 0 << 0 << "x";
+    QTest::newRow("CR closing a later line, for a listed empty line")
+        << "\rc\rd"
+        << "c\rd" << 1 << 1 << 4 << 0 << "x";
+    QTest::newRow("new hit typed") << "b\rc\r"
+                                   << "c" << 1 << 1 << 4 << 0 << "b\r";
+    std::mt19937 random(4321);
+    auto draw
+        = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    static const QString alphabet = QStringLiteral("ab\r\n ");
+    for (int i = 0; i < 60; ++i) {
+        const QString doc1 = LiteralOracle::randomDocument(random, 20);
+        const QString doc2 = LiteralOracle::relatedDocument(random, doc1);
+        const int size = int(doc1.size());
+        const int position = draw(0, size);
+        int removed = draw(0, std::min(3, size - position));
+        // Removing the whole text would be a replacement, not an edit within it.
+        if (position == 0 && removed == size && size > 0)
+            --removed;
+        QString inserted;
+        for (int c = draw(removed ? 0 : 1, 3); c > 0; --c)
+            inserted += alphabet.at(draw(0, int(alphabet.size()) - 1));
+        const int missing
+            = int(LiteralOracle::run(doc1, doc2).differences.count(QLatin1Char('\r')));
+        QTest::addRow("random %d", i)
+            << doc1 << doc2 << 1 + i % 3 << draw(0, missing) << position << removed << inserted;
+    }
+}
+
+// An edit of document 1 during its direction keeps the colours around it, and every missing line
+// colours the edited text: the red is at least the literal colouring of the edited text by all
+// missing lines, and at most that and the red of the text before the edit, moved with the edit.
+void tst_FindDifferences::editDuringARun()
+{
+    QFETCH(QString, doc1);
+    QFETCH(QString, doc2);
+    QFETCH(int, step);
+    QFETCH(int, listedLines);
+    QFETCH(int, position);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    const QString edited = QString(doc1).replace(position, removed, inserted);
+
+    setDocuments(doc1, doc2);
+    bool done = false;
+    RTB::setComparePacing({0, step, [&](int document) {
+                               if (document != 1 || done
+                                   || m_form->RichTextBox3->Text().count(QLatin1Char('\r'))
+                                       < listedLines)
+                                   return;
+                               done = true;
+                               QTextCursor cursor(m_form->RichTextBox1->document());
+                               cursor.setPosition(position);
+                               cursor.setPosition(position + removed, QTextCursor::KeepAnchor);
+                               cursor.insertText(RichTextBox::toDocumentText(inserted));
+                           }});
+    m_form->PushButton1->click();
+    QVERIFY(done);
+    QCOMPARE(show(m_form->RichTextBox1->Text()), show(edited));
+
+    const LiteralOracle::Direction before = LiteralOracle::run(doc1, doc2);
+    const LiteralOracle::Direction after = LiteralOracle::run(doc1, doc2, edited);
+    QCOMPARE(show(m_form->RichTextBox3->Text()), show(before.differences));
+    std::vector<bool> atMost = after.red;
+    for (int i = 0; i < int(doc1.size()); ++i) {
+        const int moved = i < position ? i
+            : i >= position + removed  ? i - removed + int(inserted.size())
+                                       : -1;
+        if (moved >= 0 && before.red[std::size_t(i)])
+            atMost[std::size_t(moved)] = true;
+    }
+    for (int i = position; i < position + int(inserted.size()); ++i)
+        atMost[std::size_t(i)] = true; // typed text takes the colour where it is typed
+    const QString red = redMask(*m_form->RichTextBox1);
+    const QString least = LiteralOracle::mask(after.red);
+    const QString most = LiteralOracle::mask(atMost);
+    for (int i = 0; i < int(edited.size()); ++i) {
+        QVERIFY2(
+            least.at(i) != QLatin1Char('^') || red.at(i) == QLatin1Char('^'),
+            qPrintable(QStringLiteral("%1: %2 lacks red of %3").arg(show(edited), red, least)));
+        QVERIFY2(
+            most.at(i) == QLatin1Char('^') || red.at(i) != QLatin1Char('^'),
+            qPrintable(QStringLiteral("%1: %2 has red beyond %3").arg(show(edited), red, most)));
+    }
+    const LiteralOracle::Direction two = LiteralOracle::run(doc2, edited);
+    QCOMPARE(show(m_form->RichTextBox4->Text()), show(two.differences));
+    QCOMPARE(redMask(*m_form->RichTextBox2), LiteralOracle::mask(two.red));
 }
 
 void tst_FindDifferences::highlight_data()

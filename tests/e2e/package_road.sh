@@ -16,6 +16,8 @@ depends="$(dpkg-deb -f "$package" Depends)"
 for needed in libqt6webenginewidgets6 iputils-ping fonts-liberation; do
     [[ "$depends" == *"$needed"* ]] || { echo "FAIL: Depends lacks $needed: $depends"; exit 1; }
 done
+recommends="$(dpkg-deb -f "$package" Recommends)"
+[[ "$recommends" == *fonts-noto-cjk* ]] || { echo "FAIL: Recommends lacks fonts-noto-cjk: $recommends"; exit 1; }
 
 admin="$scratch/admin"
 root="$scratch/root"

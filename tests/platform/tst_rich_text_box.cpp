@@ -2,8 +2,12 @@
 #include "platform/rich_text_box.h"
 #include "testkit/test_files.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 class tst_RichTextBox : public QObject
 {
@@ -21,6 +25,8 @@ private slots:
     void loadFileReplacesEverything();
     void loadFileRefusesBinaryAndFolders();
     void geometryInTwips();
+    void wrapping_data();
+    void wrapping();
 
 private:
     QTemporaryDir m_dir;
@@ -37,6 +43,8 @@ void tst_RichTextBox::textRoundTrip_data()
     QTest::newRow("runs of CR") << QStringLiteral("\r\r\r");
     QTest::newRow("non-Latin") << QStringLiteral("Ελληνικά\rРусский\r中文 😀");
     QTest::newRow("no-break space kept") << QStringLiteral("a\u00A0b\tc");
+    QTest::newRow("U+FDD0 and U+FDD1 are characters")
+        << QStringLiteral("a\uFDD0b\uFDD1\r\uFDD1c\uFDD0");
 }
 
 void tst_RichTextBox::textRoundTrip()
@@ -47,6 +55,8 @@ void tst_RichTextBox::textRoundTrip()
     pane.setText(text);
     QCOMPARE(pane.Text(), text);
     QCOMPARE(pane.textLength(), text.size());
+    // A paragraph for each line, none more.
+    QCOMPARE(pane.document()->blockCount(), text.count(QLatin1Char('\r')) + 1);
 }
 
 void tst_RichTextBox::selectionColoursExactlyItsRange()
@@ -177,6 +187,61 @@ void tst_RichTextBox::geometryInTwips()
     QCOMPARE(pane.Width(), 3360);
     QCOMPARE(pane.geometry().x(), 16);
     QCOMPARE(pane.geometry().height(), 81);
+}
+
+void tst_RichTextBox::wrapping_data()
+{
+    // The pane's texts, set one after the other, and whether the last one's ordinary words stay
+    // whole when its paragraphs wrap.
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("wordsKeptWhole");
+    const QString words = QStringLiteral("a line of ordinary words ").repeated(400);
+    const QString blob
+        = QString(RichTextBox::kLongestWordWrapped + 1, QLatin1Char('x')) + QLatin1Char(' ');
+    const QString justShort
+        = QString(RichTextBox::kLongestWordWrapped, QLatin1Char('x')) + QLatin1Char(' ');
+    QTest::newRow("ordinary words, a long paragraph") << QStringList {words} << true;
+    QTest::newRow("a long word among words") << QStringList {blob + words} << false;
+    QTest::newRow("a word just short enough") << QStringList {justShort + words} << true;
+    QTest::newRow("a long word appended")
+        << QStringList {words, words + QLatin1Char('\r') + blob + words} << false;
+    QTest::newRow("emptied, then words again")
+        << QStringList {blob + words, QString(), words} << true;
+    QTest::newRow("replaced by words") << QStringList {blob + words, words} << true;
+}
+
+// Every paragraph wraps to the pane's width. Ordinary words wrap at blanks, and a word longer than
+// a line wraps anywhere; but a pane holding a word too long to lay out quickly wraps anywhere.
+void tst_RichTextBox::wrapping()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(bool, wordsKeptWhole);
+    RichTextBox pane;
+    pane.resize(300, 200);
+    pane.show();
+    for (const QString &text : texts)
+        pane.setText(text);
+
+    bool splitsAnOrdinaryWord = false;
+    for (QTextBlock block = pane.document()->firstBlock(); block.isValid(); block = block.next()) {
+        pane.document()->documentLayout()->blockBoundingRect(block); // lays the paragraph out
+        const QTextLayout *layout = block.layout();
+        const QString text = block.text();
+        QVERIFY(text.size() < 100 || layout->lineCount() > 1);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            QVERIFY2(line.naturalTextWidth() <= pane.viewport()->width(),
+                     qPrintable(QStringLiteral("line %1 of paragraph %2 is %3 wide")
+                                    .arg(i)
+                                    .arg(block.blockNumber())
+                                    .arg(line.naturalTextWidth())));
+            const int start = line.textStart();
+            if (start > 0 && !text.at(start - 1).isSpace()
+                && text.at(start - 1) != QLatin1Char('x'))
+                splitsAnOrdinaryWord = true;
+        }
+    }
+    QCOMPARE(!splitsAnOrdinaryWord, wordsKeptWhole);
 }
 
 QTEST_MAIN(tst_RichTextBox)
