@@ -7,10 +7,19 @@
 //     tables), with the browser placed below the window's client area as the program places it,
 //     and with the browser hidden;
 //   - side by side, Debian's headless Chromium reading document.body.innerText of the same page
-//     in a fresh process with a fresh profile, when a chromium executable is given or found.
+//     in a fresh process with a fresh profile, when a chromium executable is given or found;
+//   - HTML::PageToTextFile on a small static page (no scripts), where any wait after the load
+//     shows plainly, and on a script-heavy page that runs a fixed amount of script at load
+//     (about 300 ms with V8's JIT on this class of machine), with the script's own time as the
+//     page measured it and whether WebAssembly is there (it is not when V8 runs jitless).
 //
-// Run by hand; bench/page_to_text_vs_chromium.sh installs chromium, builds and runs this:
-//   bench_page_to_text [--runs N] [--bytes N] [--chromium PATH]
+// Run by hand; bench/page_to_text_vs_chromium.sh installs chromium, builds and runs this, and
+// bench/page_to_text_jitless.sh compares the two small pages with and without the JIT:
+//   bench_page_to_text [--runs N] [--bytes N] [--chromium PATH] [--pages all|small]
+//                      [--jitless yes|no]
+// --pages small times the two small pages only. --jitless adds --js-flags=--jitless (yes) or
+// --js-flags=--no-jitless (no) to QTWEBENGINE_CHROMIUM_FLAGS before the engine starts; without
+// it the engine runs as the program starts it.
 //   bench_page_to_text --write-page FOLDER     only writes generated.htm and
 //                                              generated-instrumented.htm there, for other benchmarks
 // Prints one line per measurement: the median, the fastest and the slowest of the runs, in ms.
@@ -44,6 +53,8 @@ struct Options
     qsizetype bytes = 2 * 1024 * 1024;
     QString chromium;
     QString writePage;
+    bool smallPagesOnly = false;
+    QString jitless;
 };
 
 Options parse(const QStringList &arguments)
@@ -60,6 +71,10 @@ Options parse(const QStringList &arguments)
             options.chromium = value;
         else if (name == QLatin1String("--write-page"))
             options.writePage = value;
+        else if (name == QLatin1String("--pages"))
+            options.smallPagesOnly = value == QLatin1String("small");
+        else if (name == QLatin1String("--jitless"))
+            options.jitless = value;
     }
     if (options.chromium.isEmpty())
         options.chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
@@ -104,6 +119,53 @@ QByteArray generatePage(qsizetype bytes)
         html += "</table>\n";
     }
     return html + "</body></html>\n";
+}
+
+// A page whose scripts do a fixed amount of work at load, half while the page is parsed and
+// half in its load handler, and then write into the body how long the work took, a checksum and
+// the type of WebAssembly. The work is mostly plain JavaScript (loops, calls, property reads),
+// where the JIT matters, with some sorting and string building.
+QByteArray scriptHeavyPage()
+{
+    return QByteArrayLiteral(R"(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>Script-heavy page</title></head><body>
+<h1>Script-heavy page</h1>
+<p id="result">not run</p>
+<ol id="items"></ol>
+<script>
+var started = performance.now();
+function work(rounds) {
+  var total = 0;
+  function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); }
+  for (var r = 0; r < rounds; ++r) {
+    var items = [];
+    for (var i = 0; i < 1000; ++i) items.push({ key: (i * 7919 + r) % 1009, name: 'item ' + i });
+    items.sort(function (a, b) { return a.key - b.key || (a.name < b.name ? -1 : 1); });
+    var x = 0;
+    for (var i = 0; i < 100000; ++i) x = (x * 31 + items[i % 1000].key) % 1000003;
+    total += x + fib(18);
+    var s = '';
+    for (var i = 0; i < 300; ++i) s += items[i].name.charAt(i % 5);
+    total += s.length;
+  }
+  return total;
+}
+var checksum = work(45);
+var list = document.getElementById('items');
+for (var i = 0; i < 300; ++i) {
+  var item = document.createElement('li');
+  item.textContent = 'Generated item ' + i + ' of ' + checksum;
+  list.appendChild(item);
+}
+addEventListener('load', function () {
+  checksum += work(45);
+  document.getElementById('result').textContent = 'script ms: '
+    + (performance.now() - started).toFixed(1) + '; checksum: ' + checksum
+    + '; WebAssembly: ' + typeof WebAssembly;
+});
+</script>
+</body></html>
+)");
 }
 
 // The same page with a script that, at its load event, reads the body's innerText and replaces
@@ -256,13 +318,69 @@ ChromiumFigures timeChromium(const QString &chromium, const QString &page, int r
     return figures;
 }
 
+// Adds the V8 flag that turns the JIT off (yes) or on (no) to the engine's flags; it has to be
+// set before the engine starts.
+void setJitless(const QString &jitless)
+{
+    if (jitless.isEmpty())
+        return;
+    const QByteArray name("QTWEBENGINE_CHROMIUM_FLAGS");
+    QByteArray flags = qgetenv(name.constData()).trimmed();
+    if (!flags.isEmpty())
+        flags += ' ';
+    flags += jitless == QLatin1String("yes") ? "--js-flags=--jitless" : "--js-flags=--no-jitless";
+    qputenv(name.constData(), flags);
+}
+
+// Times the small static page and the script-heavy page; of the latter, also the script's own
+// time as the page wrote it into its text, and whether WebAssembly was there.
+void timeSmallPages(WebBrowser &browser, const QString &staticPage, const QString &scriptPage,
+                    int runs)
+{
+    qsizetype textBytes = 0;
+    // A load of each first, so that neither carries the costs of a first load.
+    for (const QString &page : {staticPage, scriptPage}) {
+        QString warmUp = page;
+        HTML::PageToTextFile(browser, warmUp);
+    }
+    const Series staticSeries = timePageToText(browser, staticPage, runs, &textBytes);
+    print("PageToTextFile, small static page (no scripts)", staticSeries);
+
+    Series scriptSeries;
+    Series scriptOwn;
+    QString wasm = QStringLiteral("(not read)");
+    const QRegularExpression result(
+        QStringLiteral("script ms: ([0-9.]+); checksum: [0-9]+; WebAssembly: (\\w+)"));
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const HTML::PageText text = HTML::ReadPageText(browser, scriptPage);
+        scriptSeries.add(elapsedMs(timer));
+        const QRegularExpressionMatch match = result.match(text.text);
+        if (match.hasMatch()) {
+            scriptOwn.add(match.captured(1).toDouble());
+            wasm = match.captured(2);
+        }
+    }
+    print("PageToTextFile, script-heavy page", scriptSeries);
+    print("  its script's own time, as the page measured it",
+          scriptOwn);
+    std::printf("  script results in the text: %zu of %d loads; WebAssembly: %s (undefined: "
+                "jitless)\n\n",
+                scriptOwn.values.size(), runs, qPrintable(wasm));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const Options options = parse(arguments);
+    setJitless(options.jitless);
     WebBrowser::prepareProcess();
     QApplication application(argc, argv);
-    const Options options = parse(QApplication::arguments());
 
     QTemporaryDir temporary;
     const QDir folder(options.writePage.isEmpty() ? temporary.path() : options.writePage);
@@ -270,16 +388,23 @@ int main(int argc, char *argv[])
     const QByteArray html = generatePage(options.bytes);
     const QString page = folder.filePath(QStringLiteral("generated.htm"));
     const QString instrumented = folder.filePath(QStringLiteral("generated-instrumented.htm"));
+    const QString staticPage = folder.filePath(QStringLiteral("static.htm"));
+    const QString scriptPage = folder.filePath(QStringLiteral("script-heavy.htm"));
     for (const auto &[path, bytes] :
-         {std::pair {page, html}, std::pair {instrumented, instrumentedPage(html)}}) {
+         {std::pair {page, html}, std::pair {instrumented, instrumentedPage(html)},
+          std::pair {staticPage, generatePage(32 * 1024)},
+          std::pair {scriptPage, scriptHeavyPage()}}) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return 2;
     }
     if (!options.writePage.isEmpty())
         return 0;
-    std::printf("page: %s, %lld bytes; platform %s; %d runs each\n\n", qPrintable(page),
-                static_cast<long long>(html.size()), qPrintable(QApplication::platformName()),
+    std::printf("engine flags: QTWEBENGINE_CHROMIUM_FLAGS=\"%s\"\n",
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").constData());
+    if (!options.smallPagesOnly)
+        std::printf("page: %s, %lld bytes; ", qPrintable(page), static_cast<long long>(html.size()));
+    std::printf("platform %s; %d runs each\n\n", qPrintable(QApplication::platformName()),
                 options.runs);
 
     Form1 form;
@@ -315,6 +440,10 @@ int main(int argc, char *argv[])
         second.WaitWhileLoading();
         std::printf("%-58s %8.1f ms\n\n", "another browser once the engine runs", elapsedMs(timer));
     }
+
+    timeSmallPages(browser, staticPage, scriptPage, options.runs);
+    if (options.smallPagesOnly)
+        return 0;
 
     qsizetype textBytes = 0;
     // One load first, so that the figures below do not carry the first page's extra costs.

@@ -2,7 +2,9 @@
 # Times the page-to-text operation on a generated 2 MB page (bench_page_to_text: the window's
 # first paint, the web engine's start-up, PageToTextFile with the browser placed below the client
 # area and hidden) side by side with Debian's headless Chromium reading document.body.innerText
-# of the same page, in a fresh process with a fresh profile each run.
+# of the same page, in a fresh process with a fresh profile each run. Before those, it times a
+# small static page and a script-heavy page of its own (bench/page_to_text_jitless.sh compares
+# the latter with and without V8's JIT).
 #
 # Chromium is needed only here, so it is installed by this script and not with the program's
 # packages. Run by hand:
