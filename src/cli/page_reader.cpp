@@ -41,13 +41,17 @@ PageReader::~PageReader() = default;
 
 void PageReader::watchLoads()
 {
+    // The browser builds a new page after a renderer died, so each page is watched as it comes.
     QWebEnginePage *page = m_form->WebBrowser1->page();
-    if (m_watching || !page)
+    if (!page || page == m_watched)
         return;
-    m_watching = true;
+    m_watched = page;
     QObject::connect(page, &QWebEnginePage::loadingChanged, m_form.get(),
                      [this](const QWebEngineLoadingInfo &info) {
-                         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                         // The empty page that quiets the engine after each read is not the
+                         // document's load.
+                         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus
+                             || info.url() == QUrl(QStringLiteral("about:blank")))
                              return;
                          m_outcome->ended = true;
                          m_outcome->status = info.status();
@@ -107,7 +111,9 @@ QString PageReader::paneText(const NamedDocuments::Source &source)
     const QString text = pageText(source);
     QString pane;
     try {
-        pane = RichTextBox::TextOfFile(HTML::PageTextFileBytes(text), HTML::PageTextFilePath());
+        // The name only goes into a message; asking for the page text file's path would make
+        // its folder.
+        pane = RichTextBox::TextOfFile(HTML::PageTextFileBytes(text), source.location);
     } catch (const Failure &failure) {
         throw Failure(QStringLiteral("gives a page text that a pane cannot load (%1)")
                           .arg(failure.description()));

@@ -2,12 +2,14 @@
 
 #include "loading/named_documents.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
 #include <memory>
 
 class Form1;
+class QWebEnginePage;
 
 namespace Cli {
 
@@ -37,7 +39,7 @@ private:
 
     std::unique_ptr<Form1> m_form;
     std::unique_ptr<LoadOutcome> m_outcome;
-    bool m_watching = false;
+    QPointer<QWebEnginePage> m_watched;
 };
 
 } // namespace Cli

@@ -219,8 +219,9 @@ QList<QByteArray> WebBrowser::hardeningFlags()
     // offers for the same are in configure(); file reads in FileReadGuard.)
     return {
         // JavaScript without the JIT: most engine exploits need the JIT's code generation. It
-        // also removes WebAssembly, which no page needs for its text.
-        "--js-flags=--jitless",
+        // also removes WebAssembly, which no page needs for its text; saying so at once keeps V8
+        // from warning about it on standard error at every start.
+        "--js-flags=--jitless,--no-expose-wasm",
         // WebGL and WebGPU: a large GPU-facing surface, and canvas drawing has no text.
         "--disable-3d-apis",
         "--disable-webgl",

@@ -240,7 +240,7 @@ void tst_CompareCommand::exitStatuses_data()
     row("page not found", {"one.html", "{server}/missing"}, 2,
         "could not be loaded: the server answered with HTTP status 404.");
     row("page that never finishes", {"--timeout", "2", "{server}/never", "one.html"}, 2,
-        "/never\", did not finish loading within 2 seconds.");
+        "/never within 2 seconds).");
     row("unknown option", {"--colour", "one.html", "two.html"}, 2, "Unknown option 'colour'.");
     row("empty pairs file", {"--pairs", "empty.tsv"}, 2, "The pairs file \"empty.tsv\" holds no pairs.");
     row("missing pairs file", {"--pairs", "none.tsv"}, 2, "The pairs file \"none.tsv\" cannot be read");

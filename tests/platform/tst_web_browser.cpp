@@ -104,7 +104,7 @@ void tst_WebBrowser::chromiumFlags_data()
     QTest::newRow("root does not repeat it")
         << QByteArray("--no-sandbox --lang=de") << true << "--no-sandbox --lang=de " + hardened;
     QTest::newRow("a hardening flag given already is not repeated")
-        << QByteArray("--js-flags=--jitless") << false << hardened;
+        << WebBrowser::hardeningFlags().constFirst() << false << hardened;
 }
 
 void tst_WebBrowser::chromiumFlags()
