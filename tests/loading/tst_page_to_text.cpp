@@ -46,6 +46,7 @@ private slots:
     void sameTextEveryLoadOnceSettled();
     void unsettledPageEndsWithinTheBound_data();
     void unsettledPageEndsWithinTheBound();
+    void newLoadRestartsTheSettle();
 
 private:
     QString pagePath(const QString &name, const QByteArray &html);
@@ -372,6 +373,11 @@ void tst_PageToText::sameTextEveryLoadOnceSettled_data()
         << QByteArray("fetch('/part').then(function (r) { return r.text(); })"
                       ".then(function (text) { document.body.textContent = text; });")
         << QStringLiteral("fetched part");
+    // The watch lives in the isolated world: the page's own world never sees it.
+    QTest::newRow("page looks for the watch") << QByteArray(
+        "setTimeout(function () {"
+        " t.textContent = 'settleWatch' in window ? 'watch seen' : 'settled'; }, 300);")
+                                              << settled;
     QTest::newRow("lazy content on load")
         << QByteArray("window.addEventListener('load', function () {"
                       " var lazy = document.createElement('div'); lazy.textContent = 'lazy';"
@@ -453,6 +459,30 @@ void tst_PageToText::unsettledPageEndsWithinTheBound()
         QVERIFY2(took >= PageSettling::kSettleBound, qPrintable(QString::number(took.count())));
     QVERIFY2(took < PageSettling::kSettleBound + std::chrono::seconds(1),
              qPrintable(QString::number(took.count())));
+}
+
+void tst_PageToText::newLoadRestartsTheSettle()
+{
+    // The settle of a page that never settles must not complete the next load at its bound.
+    LoopbackServer server;
+    server.route("/clock",
+                 LoopbackServer::page("<html><body><div id='t'></div><script>"
+                                      "setInterval(function () {"
+                                      " t.textContent = Date.now(); }, 100);"
+                                      "</script></body></html>"));
+    // Changes its text for a second after the load, then holds still.
+    server.route("/ticks",
+                 LoopbackServer::page("<html><body><div id='t'>tick 0</div><script>"
+                                      "var n = 0, ticks = setInterval(function () {"
+                                      " t.textContent = 'tick ' + ++n;"
+                                      " if (n === 10) { clearInterval(ticks);"
+                                      " t.textContent = 'settled'; } }, 100);"
+                                      "</script></body></html>"));
+    m_browser->Navigate(server.url("/clock"));
+    QTRY_VERIFY(server.requests.contains(QStringLiteral("/clock")));
+    QTest::qWait(int(PageSettling::kSettleBound.count()) - 500);
+    QCOMPARE(m_browser->ReadyState(), int(WebBrowser::READYSTATE_LOADING));
+    QCOMPARE(HTML::ReadPageText(*m_browser, server.url("/ticks")).text, QStringLiteral("settled"));
 }
 
 QTEST_MAIN(tst_PageToText)
