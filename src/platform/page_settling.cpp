@@ -16,18 +16,19 @@ constexpr const char *kWatchDocument = R"js(
 (function () {
     var watch = window.settleWatch;
     if (!watch) {
-        watch = window.settleWatch = { last: performance.now(), yielded: false };
+        // A page without scripts cannot have queued timers; asked once, as it scans the
+        // document.
+        watch = window.settleWatch = { last: performance.now(), yielded: false,
+            scripted: document.scripts.length > 0
+                || document.querySelector('[onload],[onerror],[onpageshow]') !== null };
         var touched = function () { watch.last = Math.max(watch.last, performance.now()); };
         new MutationObserver(touched).observe(document, {
             subtree: true, childList: true, characterData: true, attributes: true });
         setTimeout(function () { watch.yielded = true; touched(); }, 0);
         requestAnimationFrame(touched);
     }
-    return {
-        quiet: watch.yielded ? performance.now() - watch.last : -1,
-        scripted: document.scripts.length > 0
-            || document.querySelector('[onload],[onerror],[onpageshow]') !== null
-    };
+    return { quiet: watch.yielded ? performance.now() - watch.last : -1,
+             scripted: watch.scripted };
 })()
 )js";
 
@@ -37,6 +38,8 @@ PageSettling::PageSettling(QObject *parent)
     : QObject(parent)
 {
     m_bound.setSingleShot(true);
+    // A coarse timer may end a 3 s bound 150 ms early, before a page's late work.
+    m_bound.setTimerType(Qt::PreciseTimer);
     m_bound.setInterval(kSettleBound);
     connect(&m_bound, &QTimer::timeout, this, &PageSettling::finish);
     m_poll.setSingleShot(true);
