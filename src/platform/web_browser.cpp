@@ -1,6 +1,7 @@
 #include "platform/web_browser.h"
 
 #include "platform/failure.h"
+#include "platform/page_settling.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
@@ -302,6 +303,7 @@ void WebBrowser::Navigate(const QString &address)
         && url != current
         && url.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment);
     ++m_navigation;
+    m_settling->cancel();
     emit navigationEnded();
     m_requestedUrl = url;
     m_documentArrived = false;
@@ -379,6 +381,8 @@ void WebBrowser::Stop()
 {
     QWebEnginePage *current = page();
     ++m_navigation;
+    if (m_settling)
+        m_settling->cancel();
     emit navigationEnded();
     if (!current)
         return;
@@ -538,6 +542,14 @@ void WebBrowser::ensureEngine()
     if (!m_profile)
         createProfile();
 
+    if (!m_settling) {
+        m_settling = new PageSettling(this);
+        connect(m_settling, &PageSettling::settled, this, [this] {
+            if (!m_stopping)
+                setReadyState(READYSTATE_COMPLETE);
+        });
+    }
+
     m_view = new QWebEngineView(this);
     m_view->setFocusPolicy(Qt::NoFocus);
     auto *hidden = new HiddenPage(m_profile, m_view);
@@ -557,20 +569,27 @@ void WebBrowser::ensureEngine()
                 switch (info.status()) {
                 case QWebEngineLoadingInfo::LoadStartedStatus:
                     m_sameDocument = false;
+                    m_settling->pause();
                     setReadyState(READYSTATE_LOADING);
                     break;
                 case QWebEngineLoadingInfo::LoadSucceededStatus:
-                case QWebEngineLoadingInfo::LoadFailedStatus:
-                    // The page or the engine's own error page is now the document.
+                    // The page is now the document; it is complete once it has settled.
                     m_documentArrived = true;
+                    m_settling->watch(page());
+                    break;
+                case QWebEngineLoadingInfo::LoadFailedStatus:
+                    // The engine's own error page is now the document; nothing of the page
+                    // runs in it.
+                    m_documentArrived = true;
+                    m_settling->cancel();
                     setReadyState(READYSTATE_COMPLETE);
                     break;
                 case QWebEngineLoadingInfo::LoadStoppedStatus:
                     // Stopped before a document came: a download, or a load given up. The
                     // engine tells of a download only after the stop, so the load ends when
-                    // it does, or a moment later.
+                    // it does, or a moment later. A document that did arrive settles first.
                     if (m_documentArrived)
-                        setReadyState(READYSTATE_COMPLETE);
+                        m_settling->watch(page());
                     else
                         QTimer::singleShot(kDownloadNoticeBound, this, [this, n = m_navigation] {
                             if (n == m_navigation)
@@ -591,6 +610,7 @@ void WebBrowser::ensureEngine()
     });
     connect(hidden, &QWebEnginePage::renderProcessTerminated, this, [this] {
         m_rendererGone = true;
+        m_settling->cancel();
         retireView();
         setReadyState(READYSTATE_COMPLETE);
     });

@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+class PageSettling;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -66,6 +67,10 @@ public:
     void Navigate(const QString &address);
     int ReadyState() const { return m_readyState; }
 
+    // ReadyState becomes 4 once the load has finished and the page has settled (see
+    // PageSettling): what the page's scripts do at load time is in its text, so loading the
+    // same page again gives the same text.
+
     // Lets the event loop run until ReadyState is 4, the wait bound has passed without progress,
     // or the overall bound has passed; true when the page is complete. Throws Failure when another
     // Navigate or Stop ran inside the wait, as the engine then no longer holds the page that this
@@ -118,6 +123,8 @@ private:
 
     QWebEngineProfile *m_profile = nullptr;
     QWebEngineView *m_view = nullptr;
+    // Holds ReadyState below 4 after the load finished until the page has settled.
+    PageSettling *m_settling = nullptr;
     int m_readyState = READYSTATE_UNINITIALIZED;
     // The address that the last Navigate opened.
     QUrl m_requestedUrl;

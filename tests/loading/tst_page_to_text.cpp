@@ -1,13 +1,16 @@
 #include "loading/page_to_text.h"
 #include "platform/failure.h"
+#include "platform/page_settling.h"
 #include "platform/web_browser.h"
 #include "testkit/loopback_server.h"
 #include "testkit/test_files.h"
 
 #include "testkit/temp_folder.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -40,6 +43,11 @@ private slots:
     void wideTextIsAPageNotBinary();
     void restlessPageIsStoppedAndCannotTakeTheNextLoad();
     void pageThatFailsToGiveItsTextIsStopped();
+    void sameTextEveryLoadOnceSettled_data();
+    void sameTextEveryLoadOnceSettled();
+    void unsettledPageEndsWithinTheBound_data();
+    void unsettledPageEndsWithinTheBound();
+    void newLoadRestartsTheSettle();
 
 private:
     QString pagePath(const QString &name, const QByteArray &html);
@@ -342,6 +350,149 @@ void tst_PageToText::pageThatFailsToGiveItsTextIsStopped()
     browser->setWaitBound(WebBrowser::kDefaultWaitBound);
     browser->setScriptBound(WebBrowser::kDefaultScriptBound);
     QCOMPARE(HTML::ReadPageText(*browser, plain).text, QStringLiteral("plain"));
+}
+
+void tst_PageToText::sameTextEveryLoadOnceSettled_data()
+{
+    // Scripts that change the text just after the load finished, as real pages do.
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("expected");
+    const QString settled = QStringLiteral("settled");
+    QTest::newRow("ready handler, one task later")
+        << QByteArray("document.addEventListener('DOMContentLoaded', function () {"
+                      " setTimeout(function () { t.textContent = 'settled'; }, 0); });")
+        << settled;
+    QTest::newRow("load handler, one task later")
+        << QByteArray("window.addEventListener('load', function () {"
+                      " setTimeout(function () { t.textContent = 'settled'; }, 0); });")
+        << settled;
+    for (int delay : {0, 50, 400})
+        QTest::addRow("setTimeout %d ms", delay)
+            << QByteArray("setTimeout(function () { t.textContent = 'settled'; }, "
+                          + QByteArray::number(delay) + ");")
+            << settled;
+    QTest::newRow("animation frame")
+        << QByteArray("requestAnimationFrame(function () { t.textContent = 'settled'; });")
+        << settled;
+    QTest::newRow("intersection observer")
+        << QByteArray("new IntersectionObserver(function (entries) {"
+                      " t.textContent = entries[0].isIntersecting ? 'settled' : 'hidden'; })"
+                      ".observe(t);")
+        << settled;
+    QTest::newRow("fetch fills the body")
+        << QByteArray("fetch('/part').then(function (r) { return r.text(); })"
+                      ".then(function (text) { document.body.textContent = text; });")
+        << QStringLiteral("fetched part");
+    // The watch lives in the isolated world: the page's own world never sees it.
+    QTest::newRow("page looks for the watch") << QByteArray(
+        "setTimeout(function () {"
+        " t.textContent = 'settleWatch' in window ? 'watch seen' : 'settled'; }, 300);")
+                                              << settled;
+    QTest::newRow("lazy content on load")
+        << QByteArray("window.addEventListener('load', function () {"
+                      " var lazy = document.createElement('div'); lazy.textContent = 'lazy';"
+                      " document.body.appendChild(lazy); });")
+        << QStringLiteral("loading\nlazy");
+}
+
+void tst_PageToText::sameTextEveryLoadOnceSettled()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, expected);
+    LoopbackServer server;
+    server.route("/page",
+                 LoopbackServer::page("<html><body><div id='t'>loading</div><script>"
+                                      "var t = document.getElementById('t');"
+                                      + script + "</script></body></html>"));
+    LoopbackServer::Answer part = LoopbackServer::page("fetched part");
+    part.contentType = "text/plain; charset=utf-8";
+    server.route("/part", part);
+    for (int load = 0; load < 10; ++load) {
+        const HTML::PageText page = HTML::ReadPageText(*m_browser, server.url("/page"));
+        QVERIFY(page.complete);
+        QCOMPARE(page.text, expected);
+    }
+}
+
+void tst_PageToText::unsettledPageEndsWithinTheBound_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    // The text the page gives, as a pattern; or, when empty, a failure is expected.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("failure");
+    // The page never settles, so its text comes at the settle bound.
+    QTest::addColumn<bool>("atBound");
+    QTest::newRow("clock") << QByteArray(
+        "setInterval(function () { t.textContent = Date.now(); }, 100);")
+                           << QStringLiteral("^\\d+$") << QString() << true;
+    QTest::newRow("mutates for ever")
+        << QByteArray("(function touch() { t.setAttribute('data-n', Math.random());"
+                      " setTimeout(touch, 0); })();")
+        << QStringLiteral("^start$") << QString() << true;
+    QTest::newRow("body removed after load")
+        << QByteArray("window.addEventListener('load', function () {"
+                      " setTimeout(function () { document.body.remove(); }, 0); });")
+        << QString() << QStringLiteral("has no body") << false;
+}
+
+void tst_PageToText::unsettledPageEndsWithinTheBound()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, text);
+    QFETCH(QString, failure);
+    QFETCH(bool, atBound);
+    LoopbackServer server;
+    server.route("/page",
+                 LoopbackServer::page("<html><body><div id='t'>start</div><script>"
+                                      "var t = document.getElementById('t');"
+                                      + script + "</script></body></html>"));
+    // A generous check of the bound only: the settle never waits past it.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QString described;
+    HTML::PageText page;
+    try {
+        page = HTML::ReadPageText(*m_browser, server.url("/page"));
+    } catch (const Failure &thrown) {
+        described = thrown.description();
+    }
+    const auto took = std::chrono::milliseconds(elapsed.elapsed());
+    if (!text.isEmpty()) {
+        QVERIFY2(described.isEmpty(), qPrintable(described));
+        // A page that never settles is no failure: its text is the one it holds at the bound.
+        QVERIFY(page.complete);
+        QVERIFY2(QRegularExpression(text).match(page.text).hasMatch(), qPrintable(page.text));
+    } else {
+        QVERIFY2(described.contains(failure), qPrintable(described));
+    }
+    if (atBound)
+        QVERIFY2(took >= PageSettling::kSettleBound, qPrintable(QString::number(took.count())));
+    QVERIFY2(took < PageSettling::kSettleBound + std::chrono::seconds(1),
+             qPrintable(QString::number(took.count())));
+}
+
+void tst_PageToText::newLoadRestartsTheSettle()
+{
+    // The settle of a page that never settles must not complete the next load at its bound.
+    LoopbackServer server;
+    server.route("/clock",
+                 LoopbackServer::page("<html><body><div id='t'></div><script>"
+                                      "setInterval(function () {"
+                                      " t.textContent = Date.now(); }, 100);"
+                                      "</script></body></html>"));
+    // Changes its text for a second after the load, then holds still.
+    server.route("/ticks",
+                 LoopbackServer::page("<html><body><div id='t'>tick 0</div><script>"
+                                      "var n = 0, ticks = setInterval(function () {"
+                                      " t.textContent = 'tick ' + ++n;"
+                                      " if (n === 10) { clearInterval(ticks);"
+                                      " t.textContent = 'settled'; } }, 100);"
+                                      "</script></body></html>"));
+    m_browser->Navigate(server.url("/clock"));
+    QTRY_VERIFY(server.requests.contains(QStringLiteral("/clock")));
+    QTest::qWait(int(PageSettling::kSettleBound.count()) - 500);
+    QCOMPARE(m_browser->ReadyState(), int(WebBrowser::READYSTATE_LOADING));
+    QCOMPARE(HTML::ReadPageText(*m_browser, server.url("/ticks")).text, QStringLiteral("settled"));
 }
 
 QTEST_MAIN(tst_PageToText)
