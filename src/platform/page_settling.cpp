@@ -41,7 +41,7 @@ PageSettling::PageSettling(QObject *parent)
     // A coarse timer may end a 3 s bound 150 ms early, before a page's late work.
     m_bound.setTimerType(Qt::PreciseTimer);
     m_bound.setInterval(kSettleBound);
-    connect(&m_bound, &QTimer::timeout, this, &PageSettling::finish);
+    connect(&m_bound, &QTimer::timeout, this, &PageSettling::passBound);
     m_poll.setSingleShot(true);
     m_poll.setInterval(kPollInterval);
     connect(&m_poll, &QTimer::timeout, this, &PageSettling::poll);
@@ -51,6 +51,11 @@ void PageSettling::watch(QWebEnginePage *page)
 {
     ++m_round;
     m_page = page;
+    m_loading = false;
+    if (m_overdue) {
+        finish();
+        return;
+    }
     if (!m_bound.isActive())
         m_bound.start();
     poll();
@@ -60,6 +65,7 @@ void PageSettling::pause()
 {
     ++m_round;
     m_poll.stop();
+    m_loading = true;
 }
 
 void PageSettling::cancel()
@@ -68,6 +74,19 @@ void PageSettling::cancel()
     m_poll.stop();
     m_bound.stop();
     m_page.clear();
+    m_loading = false;
+    m_overdue = false;
+}
+
+void PageSettling::passBound()
+{
+    // In the middle of a load of the page's own, the document may not even have a body yet:
+    // the load that is under way ends the settle as soon as it finishes.
+    if (m_loading) {
+        m_overdue = true;
+        return;
+    }
+    finish();
 }
 
 void PageSettling::finish()
