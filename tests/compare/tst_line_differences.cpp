@@ -39,6 +39,7 @@ private slots:
     void randomDocumentsAgreeWithTheLiteralAlgorithm();
     void newTextColouredByTheLinesNotYetListed();
     void missingLinesThatAreTailsOfOthers();
+    void longTailsAgreeWithTheLiteralAlgorithm();
     void rangesAreOrderedAndApart();
 };
 
@@ -256,6 +257,50 @@ void tst_LineDifferences::missingLinesThatAreTailsOfOthers()
     const Result result = LineDifferences::compare(source, other);
     QCOMPARE(result.differences, literal.differences);
     QVERIFY(redOf(result.red, source.size()) == literal.red);
+}
+
+// Lines of up to 150 characters cut from the ends of a few long texts, so that lines are tails of
+// each other at every length: across the widths at which the suffix search files a missing line's
+// tail (7, 8, 15, 16, 31, 32, 63, 64 and beyond), in a pane of the source text and of another.
+void tst_LineDifferences::longTailsAgreeWithTheLiteralAlgorithm()
+{
+    std::mt19937 random(1009);
+    auto pick
+        = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    QStringList bases;
+    for (int i = 0; i < 3; ++i) {
+        QString base;
+        for (int c = 0; c < 150; ++c)
+            base += QLatin1Char(c % 9 == 0 ? ' ' : "ab"[pick(0, 1)]);
+        bases << base;
+    }
+    auto document = [&] {
+        QStringList lines;
+        for (int i = pick(0, 30); i > 0; --i) {
+            const QString &base = bases.at(pick(0, 2));
+            lines << base.right(pick(0, 3) ? pick(0, 150)
+                                           : pick(0, 9) + QList {8, 16, 32, 64}.at(pick(0, 3)) - 4);
+        }
+        return lines.join(QLatin1Char('\r')) + (pick(0, 1) ? QStringLiteral("\r") : QString());
+    };
+    for (int round = 0; round < 1500; ++round) {
+        const QString source = document();
+        const QString other = round % 2 ? document() : QString();
+        const QString text = round % 3 ? source : document();
+        const LiteralOracle::Direction literal = LiteralOracle::run(source, other, text);
+        const std::vector<LineSpan> lines = LineDifferences::cutLines(source);
+        const std::vector<std::uint8_t> missing
+            = findMissing(source, lines, LineSet(other, LineDifferences::cutLines(other)));
+        MissingLines all(source, lines, missing, 0);
+        const SourceLines known {lines, missing};
+        const std::vector<TextRange> plan
+            = planColours(text, all, text == source ? &known : nullptr);
+        const QByteArray where = QStringLiteral("round %1: %2 against %3 into %4")
+                                     .arg(round)
+                                     .arg(show(source), show(other), show(text))
+                                     .toUtf8();
+        QVERIFY2(redOf(plan, text.size()) == literal.red, where.constData());
+    }
 }
 
 void tst_LineDifferences::rangesAreOrderedAndApart()
