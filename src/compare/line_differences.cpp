@@ -92,16 +92,13 @@ std::vector<LineSpan> cutLines(QStringView text, const Pace *pace)
     if (text.isEmpty())
         return lines;
     Pacer pacer(pace);
-    const int size = int(text.size());
-    int start = 0;
-    for (int end = 0; end < size; ++end) {
-        if (text[end] == kCarriageReturn) {
-            lines.push_back({start, end - start});
-            pacer.advance(end - start + 1);
-            start = end + 1;
-        }
+    // Qt's search for one character compares many at a time, which pays even on short lines.
+    qsizetype start = 0;
+    for (qsizetype end; (end = text.indexOf(kCarriageReturn, start)) >= 0; start = end + 1) {
+        lines.push_back({int(start), int(end - start)});
+        pacer.advance(end - start + 1);
     }
-    lines.push_back({start, size - start});
+    lines.push_back({int(start), int(text.size() - start)});
     return lines;
 }
 
