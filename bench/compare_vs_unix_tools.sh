@@ -17,7 +17,8 @@
 #   bench/compare_vs_unix_tools.sh [build folder]        default: build
 # Environment: SIZES="2000 10000 100000 1000000"  WORST=1 (0 skips the worst cases)
 #              RUNS=5 (runs per command; grep runs once on 1,000,000 lines)  GREP=0 skips grep
-#              BASELINE=path/to/bench_compare_files (timed beside the engine)
+#              BASELINE=path/to/bench_compare_files (timed beside the engine)  LITERAL=0 skips the
+#              literal algorithm
 #              DOCS=/tmp/vantorel-compare-bench (where the documents are written)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -108,7 +109,7 @@ for case in "${cases[@]}"; do
 
     json="$docs/$kind-$n"
     literal=()
-    ((lines_a <= 10000)) && literal=(-n literal "'$engine' --literal '$a' '$b'")
+    ((lines_a <= 10000)) && [[ "${LITERAL:-1}" == 1 ]] && literal=(-n literal "'$engine' --literal '$a' '$b'")
     baseline=()
     [[ -n "${BASELINE:-}" ]] && baseline=(-n baseline "'$BASELINE' '$a' '$b'")
     hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$json.engine.json" \
@@ -142,4 +143,9 @@ for row in open(sys.argv[1]):
     print(f"{kind:<14}{lines:>9}{cell(e, 10, 3)}{cell(b, 12, 3)}{cell(c, 9, 3)}{cell(g, 9, 3)}"
           f"{cell(l, 11, 3)}{cell(e / b if b else None, 17, 2)}{cell(ratio(c), 13, 1)}"
           f"{cell(ratio(g), 13, 1)}{cell(ratio(l), 16, 1)}  {check}")
+    # On a busy machine the processor time (user and system, means) says more than the clock.
+    cpu = {r["command"]: r["user"] + r["system"] for r in json.load(open(engine_json))["results"]}
+    if "baseline" in cpu:
+        print(f"{'':<23}processor time: engine {cpu['engine']:.3f} s, baseline "
+              f"{cpu['baseline']:.3f} s, engine/baseline {cpu['engine'] / cpu['baseline']:.2f}")
 EOF

@@ -1,8 +1,10 @@
 #include "compare/line_differences.h"
 #include "literal_oracle.h"
 
+#include <QProcess>
 #include <QTest>
 
+#include <cstdio>
 #include <random>
 
 using namespace LineDifferences;
@@ -41,6 +43,7 @@ private slots:
     void missingLinesThatAreTailsOfOthers();
     void longTailsAgreeWithTheLiteralAlgorithm();
     void rangesAreOrderedAndApart();
+    void hashSeedDrawnPerProcessEvenWithQtSeedFixed();
 };
 
 void tst_LineDifferences::cutLines_data()
@@ -311,6 +314,33 @@ void tst_LineDifferences::rangesAreOrderedAndApart()
     for (std::size_t i = 1; i < result.red.size(); ++i)
         QVERIFY(result.red[i - 1].start + result.red[i - 1].length <= result.red[i].start);
     QCOMPARE(result.missingLines, 6);
+}
+
+// QT_HASH_SEED=0 fixes Qt's own seed; the tables' hash must still differ from one process to the
+// next, or crafted documents could make them slow. Two runs of this test function in child
+// processes print the hash of one text.
+void tst_LineDifferences::hashSeedDrawnPerProcessEvenWithQtSeedFixed()
+{
+    if (qEnvironmentVariableIsSet("VANTOREL_PRINT_LINE_HASH")) {
+        std::printf("line hash %zu\n", SeededHash {}(u"the same line"));
+        return;
+    }
+    QStringList hashes;
+    for (int run = 0; run < 2; ++run) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("0"));
+        environment.insert(QStringLiteral("VANTOREL_PRINT_LINE_HASH"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("hashSeedDrawnPerProcessEvenWithQtSeedFixed")});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const qsizetype at = output.indexOf(QLatin1String("line hash "));
+        QVERIFY2(at >= 0, qPrintable(output));
+        hashes << output.mid(at).section(QLatin1Char('\n'), 0, 0);
+    }
+    QVERIFY2(hashes.at(0) != hashes.at(1), qPrintable(hashes.join(QLatin1String(", "))));
 }
 
 QTEST_GUILESS_MAIN(tst_LineDifferences)
