@@ -165,14 +165,23 @@ void MissingLines::prepareSuffixSearch(const Pace *pace)
     if (m_prepared)
         return;
     Pacer pacer(pace);
-    const std::uint64_t base = seeds().tailBase;
     m_tails.reserve(m_nonEmpty.size());
+    for (const LineSpan &line : m_nonEmpty) {
+        const int width = fileWidth(line.length);
+        m_tails.insert(m_source.mid(line.start + line.length - width, width));
+        m_tailWidths |= std::uint64_t(1) << (width - 1);
+        pacer.advance(line.length + 1);
+    }
+    m_prepared = true;
+}
+
+void MissingLines::hashMissingLines(const Pace *pace)
+{
+    Pacer pacer(pace);
+    const std::uint64_t base = seeds().tailBase;
     m_lines.reserve(m_nonEmpty.size());
     for (const LineSpan &span : m_nonEmpty) {
         const QStringView line = m_source.mid(span.start, span.length);
-        const int width = fileWidth(span.length);
-        m_tails.insert(line.last(width));
-        m_tailWidths |= std::uint64_t(1) << (width - 1);
         std::uint64_t hash = 0;
         for (qsizetype i = line.size(); i-- > 0;)
             hash = nextTailHash(hash, line[i], base);
@@ -182,10 +191,9 @@ void MissingLines::prepareSuffixSearch(const Pace *pace)
     }
     std::sort(m_lengths.begin(), m_lengths.end());
     m_lengths.erase(std::unique(m_lengths.begin(), m_lengths.end()), m_lengths.end());
-    m_prepared = true;
 }
 
-int MissingLines::longestSuffix(QStringView line)
+int MissingLines::longestSuffix(QStringView line, const Pace *pace)
 {
     const int size = int(line.size());
     // A line can end with a missing line only if it ends with that line's filed tail; each width
@@ -200,6 +208,9 @@ int MissingLines::longestSuffix(QStringView line)
     }
     if (!passing)
         return 0;
+    // The lines are hashed the first time a line may end with one: often never.
+    if (m_lengths.empty())
+        hashMissingLines(pace);
     // Longest first, each length of a missing line that the line holds and whose class passed:
     // one walk back from the line's end hashes all its tails up to the first such length, and
     // each length then costs one look-up, so the search never takes more steps than the line has
@@ -246,7 +257,7 @@ std::vector<TextRange> planColours(QStringView text, MissingLines &missing,
             // A line of the source that is present equals no missing line, so it can only end
             // with a shorter one, which needs a line of two characters at least.
             missing.prepareSuffixSearch(pace);
-            suffix = missing.longestSuffix(text.mid(start, length));
+            suffix = missing.longestSuffix(text.mid(start, length), pace);
         }
         if (suffix > 0)
             ranges.push_back({int(end - suffix), suffix + 1});

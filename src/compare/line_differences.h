@@ -89,8 +89,8 @@ public:
     void prepareSuffixSearch(const Pace *pace = nullptr);
     // The length of the longest non-empty missing line that the line ends with (the whole line
     // included), or 0. Costs a few look-ups, and at most a step per character of the line when
-    // one of its tails is filed.
-    int longestSuffix(QStringView line);
+    // one of its tails is filed (the first such search hashes all missing lines).
+    int longestSuffix(QStringView line, const Pace *pace = nullptr);
 
 private:
     // A text with its tail hash, compared by both.
@@ -107,6 +107,8 @@ private:
     {
         std::size_t operator()(const Hashed &hashed) const { return hashed.hash; }
     };
+
+    void hashMissingLines(const Pace *pace);
 
     QStringView m_source;
     std::vector<LineSpan> m_nonEmpty;
