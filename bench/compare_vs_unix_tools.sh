@@ -8,13 +8,17 @@
 # vocabulary of 3,000 words (10% of the lines differ, about 3% are repeated), and worst cases.
 # On documents of up to 10,000 lines it also times the algorithm as described, line by line on
 # plain strings (bench_compare_files --literal), to show what the engine gains.
-# Prints one table with the mean times and the ratios, and checks the engine's counts of listed
-# lines against an awk hash of the same files.
+# Prints one table with the median times and the ratios, and checks the engine's counts of listed
+# lines against an awk hash of the same files. With BASELINE set to another build of
+# bench_compare_files (an older engine, say), that one is timed in the same runs, side by side, and
+# the table gains its time and the ratio of the engine's to it.
 #
 # Run by hand (takes about ten minutes, most of it grep on the largest files):
 #   bench/compare_vs_unix_tools.sh [build folder]        default: build
 # Environment: SIZES="2000 10000 100000 1000000"  WORST=1 (0 skips the worst cases)
-#              RUNS=5 (runs per command; grep runs once on 1,000,000 lines)
+#              RUNS=5 (runs per command; grep runs once on 1,000,000 lines)  GREP=0 skips grep
+#              BASELINE=path/to/bench_compare_files (timed beside the engine)  LITERAL=0 skips the
+#              literal algorithm
 #              DOCS=/tmp/vantorel-compare-bench (where the documents are written)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -105,13 +109,16 @@ for case in "${cases[@]}"; do
 
     json="$docs/$kind-$n"
     literal=()
-    ((lines_a <= 10000)) && literal=(-n literal "'$engine' --literal '$a' '$b'")
+    ((lines_a <= 10000)) && [[ "${LITERAL:-1}" == 1 ]] && literal=(-n literal "'$engine' --literal '$a' '$b'")
+    baseline=()
+    [[ -n "${BASELINE:-}" ]] && baseline=(-n baseline "'$BASELINE' '$a' '$b'")
     hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$json.engine.json" \
-        -n engine "'$engine' '$a' '$b'" \
+        -n engine "'$engine' '$a' '$b'" "${baseline[@]}" \
         -n comm "bash -c 'comm -23 <(sort -u \"$a\") <(sort -u \"$b\") >/dev/null; comm -23 <(sort -u \"$b\") <(sort -u \"$a\") >/dev/null'" \
         "${literal[@]}" >&2
     # grep ends with status 1 when it finds no line: not a failure here.
-    hyperfine --style basic --ignore-failure --runs "$grep_runs" --export-json "$json.grep.json" \
+    rm -f "$json.grep.json"
+    [[ "${GREP:-1}" == 1 ]] && hyperfine --style basic --ignore-failure --runs "$grep_runs" --export-json "$json.grep.json" \
         -n grep "bash -c 'grep -Fxv -f \"$b\" \"$a\" >/dev/null; grep -Fxv -f \"$a\" \"$b\" >/dev/null'" >&2 || true
     printf '%s\t%s\t%s\t%s\t%s\n' "$kind" "$lines_a" "$json.engine.json" "$json.grep.json" "$check" >> "$results"
 done
@@ -120,18 +127,25 @@ python3 - "$results" <<'EOF'
 import json, sys
 def cell(value, width, digits):
     return f"{value:>{width}.{digits}f}" if value is not None else f"{'-':>{width}}"
-print(f"{'case':<14}{'lines':>9}{'engine s':>10}{'comm s':>9}{'grep s':>9}{'literal s':>11}"
-      f"{'comm/engine':>13}{'grep/engine':>13}{'literal/engine':>16}  check")
+print(f"{'case':<14}{'lines':>9}{'engine s':>10}{'baseline s':>12}{'comm s':>9}{'grep s':>9}"
+      f"{'literal s':>11}{'engine/baseline':>17}{'comm/engine':>13}{'grep/engine':>13}"
+      f"{'literal/engine':>16}  check")
 for row in open(sys.argv[1]):
     kind, lines, engine_json, grep_json, check = row.rstrip("\n").split("\t")
-    means = {r["command"]: r["mean"] for r in json.load(open(engine_json))["results"]}
+    medians = {r["command"]: r["median"] for r in json.load(open(engine_json))["results"]}
     try:
-        means.update({r["command"]: r["mean"] for r in json.load(open(grep_json))["results"]})
+        medians.update({r["command"]: r["median"] for r in json.load(open(grep_json))["results"]})
     except (OSError, ValueError, KeyError):
         pass
-    e = means["engine"]
-    c, g, l = means.get("comm"), means.get("grep"), means.get("literal")
+    e = medians["engine"]
+    b, c, g, l = (medians.get(name) for name in ("baseline", "comm", "grep", "literal"))
     ratio = lambda t: t / e if t is not None else None
-    print(f"{kind:<14}{lines:>9}{cell(e, 10, 3)}{cell(c, 9, 3)}{cell(g, 9, 3)}{cell(l, 11, 3)}"
-          f"{cell(ratio(c), 13, 1)}{cell(ratio(g), 13, 1)}{cell(ratio(l), 16, 1)}  {check}")
+    print(f"{kind:<14}{lines:>9}{cell(e, 10, 3)}{cell(b, 12, 3)}{cell(c, 9, 3)}{cell(g, 9, 3)}"
+          f"{cell(l, 11, 3)}{cell(e / b if b else None, 17, 2)}{cell(ratio(c), 13, 1)}"
+          f"{cell(ratio(g), 13, 1)}{cell(ratio(l), 16, 1)}  {check}")
+    # On a busy machine the processor time (user and system, means) says more than the clock.
+    cpu = {r["command"]: r["user"] + r["system"] for r in json.load(open(engine_json))["results"]}
+    if "baseline" in cpu:
+        print(f"{'':<23}processor time: engine {cpu['engine']:.3f} s, baseline "
+              f"{cpu['baseline']:.3f} s, engine/baseline {cpu['engine'] / cpu['baseline']:.2f}")
 EOF

@@ -1,14 +1,10 @@
 #include "compare/line_differences.h"
 
 #include <QHashFunctions>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace LineDifferences {
 
@@ -16,28 +12,49 @@ namespace {
 
 constexpr char16_t kCarriageReturn = u'\r';
 
-// The process's own random seed, as Qt's hash tables use, so that crafted documents cannot make
-// the tables slow; but never 0, for Qt picks its fastest string hash only for a non-zero seed.
-std::size_t hashSeed()
+// The tail hash of a text reads it backwards as the digits of a number in a random base, modulo
+// the prime 2^61 - 1. One step per character hashes every tail of a line in one walk from its end,
+// and two different texts of length n collide with a chance of at most n in 2^61, whatever they
+// hold, as long as the base is unknown.
+constexpr std::uint64_t kPrime = (std::uint64_t(1) << 61) - 1;
+
+// Drawn once per process from the system's random source: Qt's own seed is fixed when
+// QT_HASH_SEED=0, and these must not be.
+struct Seeds
 {
-    static const std::size_t seed = [] {
-        const auto global = std::size_t(QHashSeed::globalSeed());
-        return global ? global : std::size_t(0x9e3779b9u);
+    std::size_t hash;
+    std::uint64_t tailBase;
+};
+
+const Seeds &seeds()
+{
+    static const Seeds drawn = [] {
+        QRandomGenerator &random = *QRandomGenerator::system();
+        // Qt picks its fastest string hash only for a non-zero seed.
+        return Seeds {std::size_t(random.generate64() | 1),
+                      (random.generate64() % (kPrime - 65536)) + 65536};
     }();
-    return seed;
+    return drawn;
 }
 
-bool sameText(const QChar *a, const QChar *b, int length)
+std::uint64_t nextTailHash(std::uint64_t hash, QChar before, std::uint64_t base)
 {
-    return std::memcmp(a, b, std::size_t(length) * sizeof(QChar)) == 0;
+    __extension__ using Wide = unsigned __int128;
+    const Wide product = Wide(hash) * base;
+    // 2^61 is 1 modulo the prime, so the bits above 61 fold onto the low ones.
+    std::uint64_t folded = (std::uint64_t(product) & kPrime) + std::uint64_t(product >> 61);
+    folded += before.unicode();
+    while (folded >= kPrime)
+        folded -= kPrime;
+    return folded;
 }
 
-std::size_t tableCapacityFor(std::size_t entries)
+// How many last characters of a missing line are filed as its tail: the whole line below 8
+// characters, else 8, 16, 32 or 64, the most that it holds. Wide tails tell long lines apart where
+// short ones would not: lines of words often end with the same word.
+int fileWidth(int length)
 {
-    std::size_t capacity = 16;
-    while (capacity < entries * 2)
-        capacity <<= 1;
-    return capacity;
+    return length < 8 ? length : int(std::min(std::bit_floor(unsigned(length)), 64u));
 }
 
 // Calls the caller's checkpoint after every so many lines or characters of work.
@@ -75,139 +92,45 @@ std::vector<LineSpan> cutLines(QStringView text, const Pace *pace)
     if (text.isEmpty())
         return lines;
     Pacer pacer(pace);
-    // One pass over the text, eight characters at a time where the processor can: most lines are
-    // short, and a search call per line would cost more than the search.
-    const char16_t *const data = text.utf16();
-    const int size = int(text.size());
-    int start = 0;
-    auto lineEndsAt = [&](int end) {
-        lines.push_back({start, end - start});
+    // Qt's search for one character compares many at a time, which pays even on short lines.
+    qsizetype start = 0;
+    for (qsizetype end; (end = text.indexOf(kCarriageReturn, start)) >= 0; start = end + 1) {
+        lines.push_back({int(start), int(end - start)});
         pacer.advance(end - start + 1);
-        start = end + 1;
-    };
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i carriageReturns = _mm_set1_epi16(short(kCarriageReturn));
-    for (; i + 8 <= size; i += 8) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        auto found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, carriageReturns)));
-        for (; found; found &= found - 1, found &= found - 1) // two mask bits per character
-            lineEndsAt(i + std::countr_zero(found) / 2);
     }
-#endif
-    for (; i < size; ++i) {
-        if (data[i] == kCarriageReturn)
-            lineEndsAt(i);
-    }
-    lines.push_back({start, size - start});
+    lines.push_back({int(start), int(text.size() - start)});
     return lines;
 }
 
-// --- LineSet: open addressing over the distinct lines, keyed by a 64-bit hash --------------------
-
-struct LineSet::Slot
-{
-    std::uint32_t tag = 0; // the upper half of the hash, to skip most unequal lines cheaply
-    std::int32_t start = 0;
-    std::int32_t length = -1; // -1 marks a free slot
-};
-
-namespace {
-
-// Hashes are worked out a batch ahead of the look-ups, so that the table's memory is fetched while
-// the lines before are looked up.
-constexpr std::size_t kBatch = 16;
-
-// Visits every line of the text with its hash, in order, fetching the table's slot for each a
-// batch ahead.
-template<typename Visit>
-void visitHashed(QStringView text, const std::vector<LineSpan> &lines, const LineSet &table,
-                 const Pace *pace, Visit visit)
-{
-    Pacer pacer(pace);
-    std::uint64_t hashes[kBatch];
-    for (std::size_t first = 0; first < lines.size(); first += kBatch) {
-        const std::size_t count = std::min(kBatch, lines.size() - first);
-        for (std::size_t i = 0; i < count; ++i) {
-            const LineSpan &line = lines[first + i];
-            hashes[i] = LineSet::hashOf(text.mid(line.start, line.length));
-            table.prefetch(hashes[i]);
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            visit(first + i, hashes[i]);
-            pacer.advance(lines[first + i].length + 1);
-        }
-    }
-}
-
-} // namespace
+std::size_t SeededHash::operator()(QStringView text) const { return qHash(text, seeds().hash); }
 
 LineSet::LineSet(QStringView text, const std::vector<LineSpan> &lines, const Pace *pace)
-    : m_text(text)
 {
-    const std::size_t capacity = tableCapacityFor(lines.size());
-    m_slots.reset(new Slot[capacity]);
-    m_mask = capacity - 1;
-    visitHashed(text, lines, *this, pace,
-                [&](std::size_t i, std::uint64_t hash) { insert(lines[i], hash); });
-}
-
-LineSet::~LineSet() = default;
-LineSet::LineSet(LineSet &&) noexcept = default;
-LineSet &LineSet::operator=(LineSet &&) noexcept = default;
-
-std::uint64_t LineSet::hashOf(QStringView line) { return qHash(line, hashSeed()); }
-
-void LineSet::prefetch(std::uint64_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask]); }
-
-LineSet::Slot &LineSet::probe(QStringView line, std::uint64_t hash) const
-{
-    const auto tag = std::uint32_t(hash >> 32);
-    for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
-        Slot &slot = m_slots[at];
-        if (slot.length < 0
-            || (slot.tag == tag && slot.length == line.size()
-                && sameText(m_text.data() + slot.start, line.data(), slot.length)))
-            return slot;
+    Pacer pacer(pace);
+    m_lines.reserve(lines.size());
+    for (const LineSpan &line : lines) {
+        if (m_lines.insert(text.mid(line.start, line.length)).second)
+            m_spans.push_back(line);
+        pacer.advance(line.length + 1);
     }
-}
-
-bool LineSet::contains(QStringView line, std::uint64_t hash) const
-{
-    return m_slots && probe(line, hash).length >= 0;
-}
-
-bool LineSet::contains(QStringView line) const { return contains(line, hashOf(line)); }
-
-void LineSet::insert(const LineSpan &line, std::uint64_t hash)
-{
-    Slot &slot = probe(m_text.mid(line.start, line.length), hash);
-    if (slot.length >= 0)
-        return;
-    slot = {std::uint32_t(hash >> 32), line.start, line.length};
-    m_spans.push_back(line);
 }
 
 std::vector<std::uint8_t> findMissing(QStringView source, const std::vector<LineSpan> &lines,
                                       const LineSet &other, const Pace *pace)
 {
+    Pacer pacer(pace);
     std::vector<std::uint8_t> missing(lines.size(), 0);
-    visitHashed(source, lines, other, pace, [&](std::size_t i, std::uint64_t hash) {
-        missing[i] = !other.contains(source.mid(lines[i].start, lines[i].length), hash);
-    });
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        missing[i] = !other.contains(source.mid(lines[i].start, lines[i].length));
+        pacer.advance(lines[i].length + 1);
+    }
     return missing;
 }
 
 QString differenceText(QStringView source, const std::vector<LineSpan> &lines,
                        const std::vector<std::uint8_t> &missing, int from, int to)
 {
-    qsizetype size = 0;
-    for (int i = from; i < to; ++i) {
-        if (missing[std::size_t(i)])
-            size += lines[std::size_t(i)].length + 1;
-    }
     QString text;
-    text.reserve(size);
     for (int i = from; i < to; ++i) {
         if (!missing[std::size_t(i)])
             continue;
@@ -218,236 +141,6 @@ QString differenceText(QStringView source, const std::vector<LineSpan> &lines,
     return text;
 }
 
-// --- The suffix search ---------------------------------------------------------------------------
-
-// A compressed trie of the missing lines read backwards. An occurrence of a line followed by a
-// carriage return always ends at a carriage return, so it is a line of the text that ends with the
-// missing line; walking a line backwards from its end down this trie finds every missing line it
-// ends with in at most one step per character. Nodes hold no text of their own: a node's path is
-// the last `depth` characters before `end` in the source text, read backwards.
-class MissingLines::SuffixTrie
-{
-public:
-    explicit SuffixTrie(std::size_t lines)
-    {
-        m_nodes.reserve(2 * lines + 1);
-        m_nodes.push_back({nullptr, 0, false});
-        resize(tableCapacityFor(2 * lines + 1));
-    }
-
-    void insert(const QChar *end, int length)
-    {
-        int node = 0;
-        int depth = 0;
-        for (;;) {
-            if (depth == length) {
-                m_nodes[std::size_t(node)].terminal = true;
-                return;
-            }
-            const char16_t first = end[-1 - depth].unicode();
-            const int child = edge(node, first);
-            if (child < 0) {
-                setEdge(node, first, addNode(end, length, true));
-                return;
-            }
-            const Node below = m_nodes[std::size_t(child)];
-            const int limit = std::min(below.depth, length);
-            int matched = depth + 1;
-            while (matched < limit && below.end[-1 - matched] == end[-1 - matched])
-                ++matched;
-            if (matched == below.depth) {
-                node = child;
-                depth = matched;
-                continue;
-            }
-            // The line parts from the edge, or ends, inside it: split the edge there.
-            const int split = addNode(below.end, matched, matched == length);
-            setEdge(node, first, split);
-            setEdge(split, below.end[-1 - matched].unicode(), child);
-            if (matched < length)
-                setEdge(split, end[-1 - matched].unicode(), addNode(end, length, true));
-            return;
-        }
-    }
-
-    int longestSuffix(const QChar *end, int length) const
-    {
-        int node = 0;
-        int depth = 0;
-        int longest = 0;
-        while (depth < length) {
-            const int child = edge(node, end[-1 - depth].unicode());
-            if (child < 0)
-                return longest;
-            const Node &below = m_nodes[std::size_t(child)];
-            // Missing lines end only at nodes; one deeper than the line cannot be its suffix.
-            if (below.depth > length)
-                return longest;
-            for (int at = depth + 1; at < below.depth; ++at) {
-                if (below.end[-1 - at] != end[-1 - at])
-                    return longest;
-            }
-            node = child;
-            depth = below.depth;
-            if (below.terminal)
-                longest = depth;
-        }
-        return longest;
-    }
-
-private:
-    struct Node
-    {
-        const QChar *end;
-        int depth;
-        bool terminal;
-    };
-    struct Edge
-    {
-        std::uint64_t key = 0;
-        std::int32_t child = -1;
-    };
-
-    static std::uint64_t keyOf(int node, char16_t first)
-    {
-        return (std::uint64_t(node) << 16) | first;
-    }
-    std::size_t slotOf(std::uint64_t key) const
-    {
-        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift);
-    }
-
-    int addNode(const QChar *end, int depth, bool terminal)
-    {
-        m_nodes.push_back({end, depth, terminal});
-        return int(m_nodes.size() - 1);
-    }
-
-    int edge(int node, char16_t first) const
-    {
-        const std::uint64_t key = keyOf(node, first);
-        for (std::size_t at = slotOf(key);; at = (at + 1) & m_mask) {
-            const Edge &slot = m_edges[at];
-            if (slot.child < 0)
-                return -1;
-            if (slot.key == key)
-                return slot.child;
-        }
-    }
-
-    void setEdge(int node, char16_t first, int child)
-    {
-        if ((m_count + 1) * 2 > m_mask + 1)
-            resize((m_mask + 1) * 2);
-        const std::uint64_t key = keyOf(node, first);
-        for (std::size_t at = slotOf(key);; at = (at + 1) & m_mask) {
-            Edge &slot = m_edges[at];
-            if (slot.child < 0) {
-                slot = {key, child};
-                ++m_count;
-                return;
-            }
-            if (slot.key == key) {
-                slot.child = child;
-                return;
-            }
-        }
-    }
-
-    void resize(std::size_t capacity)
-    {
-        std::vector<Edge> old;
-        old.swap(m_edges);
-        m_edges.assign(capacity, Edge {});
-        m_mask = capacity - 1;
-        m_shift = 64;
-        for (std::size_t c = capacity; c > 1; c >>= 1)
-            --m_shift;
-        m_count = 0;
-        for (const Edge &slot : old) {
-            if (slot.child >= 0)
-                setEdge(int(slot.key >> 16), char16_t(slot.key & 0xFFFF), slot.child);
-        }
-    }
-
-    std::vector<Node> m_nodes;
-    std::vector<Edge> m_edges;
-    std::size_t m_mask = 0;
-    int m_shift = 64;
-    std::size_t m_count = 0;
-};
-
-// The tails of the missing lines, so that a line that ends with no missing line (most lines) is
-// told apart with a few hash look-ups instead of a walk down the trie. A missing line shorter than
-// 8 characters is kept whole; a longer one by its last w characters, w the largest of 8, 16, 32 or
-// 64 that it reaches. A line can then end with a missing line only if one of its own tails of
-// those widths is kept. Wide tails tell long lines apart where short ones would not: lines of
-// words often end with the same word.
-class MissingLines::TailFilter
-{
-public:
-    explicit TailFilter(std::size_t lines)
-    {
-        const std::size_t capacity = tableCapacityFor(lines);
-        m_slots.assign(capacity, 0);
-        m_mask = capacity - 1;
-    }
-
-    void insert(const QChar *end, int length)
-    {
-        const int width = keptWidth(length);
-        m_widths |= std::uint64_t(1) << (width - 1);
-        const std::uint64_t hash = tailHash(end, width);
-        for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
-            if (m_slots[at] == hash)
-                return;
-            if (m_slots[at] == 0) {
-                m_slots[at] = hash;
-                return;
-            }
-        }
-    }
-
-    bool mayEndWithOne(const QChar *end, int length) const
-    {
-        for (std::uint64_t widths = m_widths; widths; widths &= widths - 1) {
-            const int width = std::countr_zero(widths) + 1;
-            if (width > length)
-                return false;
-            if (contains(tailHash(end, width)))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    static int keptWidth(int length)
-    {
-        if (length < 8)
-            return length;
-        return length < 16 ? 8 : length < 32 ? 16 : length < 64 ? 32 : 64;
-    }
-
-    static std::uint64_t tailHash(const QChar *end, int width)
-    {
-        return qHash(QStringView(end - width, width), hashSeed() + std::size_t(width)) | 1;
-    }
-
-    bool contains(std::uint64_t hash) const
-    {
-        for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
-            if (m_slots[at] == hash)
-                return true;
-            if (m_slots[at] == 0)
-                return false;
-        }
-    }
-
-    std::vector<std::uint64_t> m_slots; // 0 marks a free slot; hashes are odd
-    std::size_t m_mask = 0;
-    std::uint64_t m_widths = 0; // bit w - 1 set when tails of width w are kept
-};
-
 MissingLines::MissingLines(QStringView source, const std::vector<LineSpan> &lines,
                            const std::vector<std::uint8_t> &missing, int from, const Pace *pace)
     : m_source(source)
@@ -457,10 +150,8 @@ MissingLines::MissingLines(QStringView source, const std::vector<LineSpan> &line
         if (missing[i])
             candidates.push_back(lines[i]);
     }
-    // Each distinct line once: a line listed many times costs the index nothing more.
+    // Each distinct line once: a line listed many times costs the search nothing more.
     const LineSet distinct(source, candidates, pace);
-    candidates.clear();
-    candidates.shrink_to_fit();
     for (const LineSpan &line : distinct.spans()) {
         if (line.length == 0)
             m_containsEmpty = true;
@@ -469,44 +160,79 @@ MissingLines::MissingLines(QStringView source, const std::vector<LineSpan> &line
     }
 }
 
-MissingLines::~MissingLines() = default;
-
 void MissingLines::prepareSuffixSearch(const Pace *pace)
 {
-    if (m_tails)
+    if (m_prepared)
         return;
-    auto tails = std::make_unique<TailFilter>(m_nonEmpty.size());
     Pacer pacer(pace);
+    m_tails.reserve(m_nonEmpty.size());
     for (const LineSpan &line : m_nonEmpty) {
-        tails->insert(m_source.data() + line.start + line.length, line.length);
+        const int width = fileWidth(line.length);
+        m_tails.insert(m_source.mid(line.start + line.length - width, width));
+        m_tailWidths |= std::uint64_t(1) << (width - 1);
         pacer.advance(line.length + 1);
     }
-    m_tails = std::move(tails);
+    m_prepared = true;
+}
+
+void MissingLines::hashMissingLines(const Pace *pace)
+{
+    Pacer pacer(pace);
+    const std::uint64_t base = seeds().tailBase;
+    m_lines.reserve(m_nonEmpty.size());
+    for (const LineSpan &span : m_nonEmpty) {
+        const QStringView line = m_source.mid(span.start, span.length);
+        std::uint64_t hash = 0;
+        for (qsizetype i = line.size(); i-- > 0;)
+            hash = nextTailHash(hash, line[i], base);
+        m_lines.insert({line, hash});
+        m_lengths.push_back(span.length);
+        pacer.advance(span.length + 1);
+    }
+    std::sort(m_lengths.begin(), m_lengths.end());
+    m_lengths.erase(std::unique(m_lengths.begin(), m_lengths.end()), m_lengths.end());
 }
 
 int MissingLines::longestSuffix(QStringView line, const Pace *pace)
 {
-    if (!m_tails || line.isEmpty())
-        return 0;
-    const QChar *end = line.data() + line.size();
-    if (!m_tails->mayEndWithOne(end, int(line.size())))
-        return 0;
-    // The trie is built the first time a line may end with a missing line: often never.
-    if (!m_trie) {
-        auto trie = std::make_unique<SuffixTrie>(m_nonEmpty.size());
-        // Longest first: a shorter line then mostly ends inside an edge already there, and costs
-        // character comparisons instead of a look-up per node (lines that are tails of each other
-        // would otherwise walk a chain of one-character edges).
-        std::sort(m_nonEmpty.begin(), m_nonEmpty.end(),
-                  [](const LineSpan &a, const LineSpan &b) { return a.length > b.length; });
-        Pacer pacer(pace);
-        for (const LineSpan &missing : m_nonEmpty) {
-            trie->insert(m_source.data() + missing.start + missing.length, missing.length);
-            pacer.advance(missing.length + 1);
-        }
-        m_trie = std::move(trie);
+    const int size = int(line.size());
+    // A line can end with a missing line only if it ends with that line's filed tail; each width
+    // that passes admits the lengths of its class (those that fileWidth maps to it).
+    std::uint64_t passing = 0;
+    for (std::uint64_t widths = m_tailWidths; widths; widths &= widths - 1) {
+        const int width = std::countr_zero(widths) + 1;
+        if (width > size)
+            break;
+        if (m_tails.contains(line.last(width)))
+            passing |= std::uint64_t(1) << (width - 1);
     }
-    return m_trie->longestSuffix(end, int(line.size()));
+    if (!passing)
+        return 0;
+    // The lines are hashed the first time a line may end with one: often never.
+    if (m_lengths.empty())
+        hashMissingLines(pace);
+    // Longest first, each length of a missing line that the line holds and whose class passed:
+    // one walk back from the line's end hashes all its tails up to the first such length, and
+    // each length then costs one look-up, so the search never takes more steps than the line has
+    // characters.
+    bool hashed = false;
+    for (auto at = std::upper_bound(m_lengths.begin(), m_lengths.end(), size);
+         at != m_lengths.begin();) {
+        const int length = *--at;
+        if (!(passing & (std::uint64_t(1) << (fileWidth(length) - 1))))
+            continue;
+        if (!hashed) {
+            const std::uint64_t base = seeds().tailBase;
+            m_scratch.resize(std::size_t(length) + 1);
+            std::uint64_t hash = 0;
+            for (int tail = 1; tail <= length; ++tail)
+                m_scratch[std::size_t(tail)] = hash = nextTailHash(hash, line[size - tail], base);
+            hashed = true;
+        }
+        if (m_lines.contains({line.last(length), m_scratch[std::size_t(length)]}))
+            return length;
+    }
+    return 0;
 }
 
 std::vector<TextRange> planColours(QStringView text, MissingLines &missing,
@@ -517,16 +243,19 @@ std::vector<TextRange> planColours(QStringView text, MissingLines &missing,
         return ranges;
     Pacer pacer(pace);
     qsizetype runStart = 0; // the first carriage return of the current run of them
-    // One line that a carriage return at `end` closes.
+    // One line that a carriage return at `end` closes; `known` when it is a missing line itself.
     auto colourLine = [&](qsizetype start, qsizetype end, bool known) {
         const int length = int(end - start);
+        // The carriage return follows another one exactly when its line is empty and does not
+        // start the text: otherwise it starts a run.
         if (length > 0 || end == 0)
             runStart = end;
         int suffix = 0;
         if (known) {
             suffix = length;
         } else if (missing.hasNonEmpty() && length >= (source ? 2 : 1)) {
-            // A present source line can only end with a shorter missing line.
+            // A line of the source that is present equals no missing line, so it can only end
+            // with a shorter one, which needs a line of two characters at least.
             missing.prepareSuffixSearch(pace);
             suffix = missing.longestSuffix(text.mid(start, length), pace);
         }

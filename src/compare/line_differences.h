@@ -5,9 +5,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <boost/unordered/unordered_flat_set.hpp>
+
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 // The line comparison as plain computation on texts, with no pane and no event loop.
@@ -40,6 +41,13 @@ struct Pace
 // k + 1 lines, empty lines included.
 std::vector<LineSpan> cutLines(QStringView text, const Pace *pace = nullptr);
 
+// Hashes texts with a seed drawn at random once per process, whatever QT_HASH_SEED says, so that
+// no crafted document can make the tables slow.
+struct SeededHash
+{
+    std::size_t operator()(QStringView text) const;
+};
+
 // The distinct lines of a text, for membership tests.
 class LineSet
 {
@@ -47,31 +55,15 @@ public:
     LineSet() = default;
     // The text must outlive the set.
     LineSet(QStringView text, const std::vector<LineSpan> &lines, const Pace *pace = nullptr);
-    ~LineSet();
-    LineSet(LineSet &&) noexcept;
-    LineSet &operator=(LineSet &&) noexcept;
 
-    bool contains(QStringView line) const;
+    bool contains(QStringView line) const { return m_lines.contains(line); }
     qsizetype size() const { return qsizetype(m_spans.size()); }
     // The distinct lines, each where it first occurs.
     const std::vector<LineSpan> &spans() const { return m_spans; }
 
-    // For many look-ups in a row: hash a few lines ahead and fetch their slots early.
-    static std::uint64_t hashOf(QStringView line);
-    void prefetch(std::uint64_t hash) const;
-    bool contains(QStringView line, std::uint64_t hash) const;
-
 private:
-    struct Slot;
-    // The slot that holds a line equal to `line`, or the free slot where it would go.
-    Slot &probe(QStringView line, std::uint64_t hash) const;
-    // Adds the line unless an equal one is there already.
-    void insert(const LineSpan &line, std::uint64_t hash);
-
-    QStringView m_text;
+    boost::unordered_flat_set<QStringView, SeededHash> m_lines;
     std::vector<LineSpan> m_spans;
-    std::unique_ptr<Slot[]> m_slots;
-    std::size_t m_mask = 0;
 };
 
 // One flag per line of `source`: true when no equal line is in `other`.
@@ -90,28 +82,46 @@ public:
     // The source text must outlive this object.
     MissingLines(QStringView source, const std::vector<LineSpan> &lines,
                  const std::vector<std::uint8_t> &missing, int from, const Pace *pace = nullptr);
-    ~MissingLines();
-    MissingLines(const MissingLines &) = delete;
-    MissingLines &operator=(const MissingLines &) = delete;
 
     bool containsEmpty() const { return m_containsEmpty; }
     bool hasNonEmpty() const { return !m_nonEmpty.empty(); }
     // Indexes the non-empty missing lines by their tails. Needed before longestSuffix.
     void prepareSuffixSearch(const Pace *pace = nullptr);
     // The length of the longest non-empty missing line that the line ends with (the whole line
-    // included), or 0. Costs a few look-ups, and a walk of at most the line's length when one of
-    // its tails is a missing line's (the first such walk indexes all missing lines backwards).
+    // included), or 0. Costs a few look-ups, and at most a step per character of the line when
+    // one of its tails is filed (the first such search hashes all missing lines).
     int longestSuffix(QStringView line, const Pace *pace = nullptr);
 
 private:
-    class SuffixTrie;
-    class TailFilter;
+    // A text with its tail hash, compared by both.
+    struct Hashed
+    {
+        QStringView text;
+        std::uint64_t hash;
+        bool operator==(const Hashed &other) const
+        {
+            return hash == other.hash && text == other.text;
+        }
+    };
+    struct StoredHash
+    {
+        std::size_t operator()(const Hashed &hashed) const { return hashed.hash; }
+    };
+
+    void hashMissingLines(const Pace *pace);
 
     QStringView m_source;
     std::vector<LineSpan> m_nonEmpty;
     bool m_containsEmpty = false;
-    std::unique_ptr<TailFilter> m_tails;
-    std::unique_ptr<SuffixTrie> m_trie;
+    bool m_prepared = false;
+    // The last few characters of every missing line (how many: fileWidth in the source file).
+    boost::unordered_flat_set<QStringView, SeededHash> m_tails;
+    std::uint64_t m_tailWidths = 0; // bit w - 1 set when tails of width w are filed
+    // Every missing line with its tail hash (nextTailHash in the source file), and their distinct
+    // lengths in ascending order.
+    boost::unordered_flat_set<Hashed, StoredHash> m_lines;
+    std::vector<int> m_lengths;
+    std::vector<std::uint64_t> m_scratch; // the tail hashes of the line being searched
 };
 
 // The lines of a text with their missing flags.

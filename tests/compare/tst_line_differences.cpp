@@ -1,8 +1,10 @@
 #include "compare/line_differences.h"
 #include "literal_oracle.h"
 
+#include <QProcess>
 #include <QTest>
 
+#include <cstdio>
 #include <random>
 
 using namespace LineDifferences;
@@ -39,7 +41,9 @@ private slots:
     void randomDocumentsAgreeWithTheLiteralAlgorithm();
     void newTextColouredByTheLinesNotYetListed();
     void missingLinesThatAreTailsOfOthers();
+    void longTailsAgreeWithTheLiteralAlgorithm();
     void rangesAreOrderedAndApart();
+    void hashSeedDrawnPerProcessEvenWithQtSeedFixed();
 };
 
 void tst_LineDifferences::cutLines_data()
@@ -258,6 +262,50 @@ void tst_LineDifferences::missingLinesThatAreTailsOfOthers()
     QVERIFY(redOf(result.red, source.size()) == literal.red);
 }
 
+// Lines of up to 150 characters cut from the ends of a few long texts, so that lines are tails of
+// each other at every length: across the widths at which the suffix search files a missing line's
+// tail (7, 8, 15, 16, 31, 32, 63, 64 and beyond), in a pane of the source text and of another.
+void tst_LineDifferences::longTailsAgreeWithTheLiteralAlgorithm()
+{
+    std::mt19937 random(1009);
+    auto pick
+        = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    QStringList bases;
+    for (int i = 0; i < 3; ++i) {
+        QString base;
+        for (int c = 0; c < 150; ++c)
+            base += QLatin1Char(c % 9 == 0 ? ' ' : "ab"[pick(0, 1)]);
+        bases << base;
+    }
+    auto document = [&] {
+        QStringList lines;
+        for (int i = pick(0, 30); i > 0; --i) {
+            const QString &base = bases.at(pick(0, 2));
+            lines << base.right(pick(0, 3) ? pick(0, 150)
+                                           : pick(0, 9) + QList {8, 16, 32, 64}.at(pick(0, 3)) - 4);
+        }
+        return lines.join(QLatin1Char('\r')) + (pick(0, 1) ? QStringLiteral("\r") : QString());
+    };
+    for (int round = 0; round < 1500; ++round) {
+        const QString source = document();
+        const QString other = round % 2 ? document() : QString();
+        const QString text = round % 3 ? source : document();
+        const LiteralOracle::Direction literal = LiteralOracle::run(source, other, text);
+        const std::vector<LineSpan> lines = LineDifferences::cutLines(source);
+        const std::vector<std::uint8_t> missing
+            = findMissing(source, lines, LineSet(other, LineDifferences::cutLines(other)));
+        MissingLines all(source, lines, missing, 0);
+        const SourceLines known {lines, missing};
+        const std::vector<TextRange> plan
+            = planColours(text, all, text == source ? &known : nullptr);
+        const QByteArray where = QStringLiteral("round %1: %2 against %3 into %4")
+                                     .arg(round)
+                                     .arg(show(source), show(other), show(text))
+                                     .toUtf8();
+        QVERIFY2(redOf(plan, text.size()) == literal.red, where.constData());
+    }
+}
+
 void tst_LineDifferences::rangesAreOrderedAndApart()
 {
     const QString source = QStringLiteral("a\r\r\rba\ra\r\r");
@@ -266,6 +314,33 @@ void tst_LineDifferences::rangesAreOrderedAndApart()
     for (std::size_t i = 1; i < result.red.size(); ++i)
         QVERIFY(result.red[i - 1].start + result.red[i - 1].length <= result.red[i].start);
     QCOMPARE(result.missingLines, 6);
+}
+
+// QT_HASH_SEED=0 fixes Qt's own seed; the tables' hash must still differ from one process to the
+// next, or crafted documents could make them slow. Two runs of this test function in child
+// processes print the hash of one text.
+void tst_LineDifferences::hashSeedDrawnPerProcessEvenWithQtSeedFixed()
+{
+    if (qEnvironmentVariableIsSet("VANTOREL_PRINT_LINE_HASH")) {
+        std::printf("line hash %zu\n", SeededHash {}(u"the same line"));
+        return;
+    }
+    QStringList hashes;
+    for (int run = 0; run < 2; ++run) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("0"));
+        environment.insert(QStringLiteral("VANTOREL_PRINT_LINE_HASH"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("hashSeedDrawnPerProcessEvenWithQtSeedFixed")});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const qsizetype at = output.indexOf(QLatin1String("line hash "));
+        QVERIFY2(at >= 0, qPrintable(output));
+        hashes << output.mid(at).section(QLatin1Char('\n'), 0, 0);
+    }
+    QVERIFY2(hashes.at(0) != hashes.at(1), qPrintable(hashes.join(QLatin1String(", "))));
 }
 
 QTEST_GUILESS_MAIN(tst_LineDifferences)
