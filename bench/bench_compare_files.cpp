@@ -71,9 +71,9 @@ Counts engine(const QString &source, const QString &other, bool timings, const c
         timer.restart();
     };
     const std::vector<LineSpan> lines = cutLines(source);
-    const std::vector<LineSpan> otherLines = cutLines(other);
+    std::vector<LineSpan> otherLines = cutLines(other);
     lap("cut");
-    const LineSet otherSet(other, otherLines);
+    const LineSet otherSet(other, std::move(otherLines));
     lap("line set");
     const std::vector<std::uint8_t> missing = findMissing(source, lines, otherSet);
     lap("missing");

@@ -1,8 +1,5 @@
 #include "compare/line_differences.h"
 
-#include <QHashFunctions>
-#include <QRandomGenerator>
-
 #include <algorithm>
 #include <bit>
 
@@ -11,43 +8,6 @@ namespace LineDifferences {
 namespace {
 
 constexpr char16_t kCarriageReturn = u'\r';
-
-// The tail hash of a text reads it backwards as the digits of a number in a random base, modulo
-// the prime 2^61 - 1. One step per character hashes every tail of a line in one walk from its end,
-// and two different texts of length n collide with a chance of at most n in 2^61, whatever they
-// hold, as long as the base is unknown.
-constexpr std::uint64_t kPrime = (std::uint64_t(1) << 61) - 1;
-
-// Drawn once per process from the system's random source: Qt's own seed is fixed when
-// QT_HASH_SEED=0, and these must not be.
-struct Seeds
-{
-    std::size_t hash;
-    std::uint64_t tailBase;
-};
-
-const Seeds &seeds()
-{
-    static const Seeds drawn = [] {
-        QRandomGenerator &random = *QRandomGenerator::system();
-        // Qt picks its fastest string hash only for a non-zero seed.
-        return Seeds {std::size_t(random.generate64() | 1),
-                      (random.generate64() % (kPrime - 65536)) + 65536};
-    }();
-    return drawn;
-}
-
-std::uint64_t nextTailHash(std::uint64_t hash, QChar before, std::uint64_t base)
-{
-    __extension__ using Wide = unsigned __int128;
-    const Wide product = Wide(hash) * base;
-    // 2^61 is 1 modulo the prime, so the bits above 61 fold onto the low ones.
-    std::uint64_t folded = (std::uint64_t(product) & kPrime) + std::uint64_t(product >> 61);
-    folded += before.unicode();
-    while (folded >= kPrime)
-        folded -= kPrime;
-    return folded;
-}
 
 // How many last characters of a missing line are filed as its tail: the whole line below 8
 // characters, else 8, 16, 32 or 64, the most that it holds. Wide tails tell long lines apart where
@@ -102,17 +62,29 @@ std::vector<LineSpan> cutLines(QStringView text, const Pace *pace)
     return lines;
 }
 
-std::size_t SeededHash::operator()(QStringView text) const { return qHash(text, seeds().hash); }
+LineSet::LineSet(QStringView text, std::vector<LineSpan> lines, const Pace *pace)
+    : LineSet(text, std::move(lines), pace, nullptr)
+{ }
 
-LineSet::LineSet(QStringView text, const std::vector<LineSpan> &lines, const Pace *pace)
+LineSet::LineSet(QStringView text, std::vector<LineSpan> lines, const Pace *pace,
+                 std::vector<LineSpan> *firstOccurrences)
+    : m_lines(std::move(lines))
+    , m_indexes(m_lines.size(), ByText {text, m_lines.data()}, ByText {text, m_lines.data()})
 {
     Pacer pacer(pace);
-    m_lines.reserve(lines.size());
-    for (const LineSpan &line : lines) {
-        if (m_lines.insert(text.mid(line.start, line.length)).second)
-            m_spans.push_back(line);
-        pacer.advance(line.length + 1);
+    for (std::uint32_t i = 0; i < m_lines.size(); ++i) {
+        if (m_indexes.insert(i).second && firstOccurrences)
+            firstOccurrences->push_back(m_lines[i]);
+        pacer.advance(m_lines[i].length + 1);
     }
+}
+
+std::vector<LineSpan> LineSet::distinct(QStringView text, std::vector<LineSpan> lines,
+                                        const Pace *pace)
+{
+    std::vector<LineSpan> firstOccurrences;
+    const LineSet set(text, std::move(lines), pace, &firstOccurrences);
+    return firstOccurrences;
 }
 
 std::vector<std::uint8_t> findMissing(QStringView source, const std::vector<LineSpan> &lines,
@@ -130,7 +102,11 @@ std::vector<std::uint8_t> findMissing(QStringView source, const std::vector<Line
 QString differenceText(QStringView source, const std::vector<LineSpan> &lines,
                        const std::vector<std::uint8_t> &missing, int from, int to)
 {
+    qsizetype size = 0;
+    for (int i = from; i < to; ++i)
+        size += missing[std::size_t(i)] ? lines[std::size_t(i)].length + 1 : 0;
     QString text;
+    text.reserve(size);
     for (int i = from; i < to; ++i) {
         if (!missing[std::size_t(i)])
             continue;
@@ -151,8 +127,7 @@ MissingLines::MissingLines(QStringView source, const std::vector<LineSpan> &line
             candidates.push_back(lines[i]);
     }
     // Each distinct line once: a line listed many times costs the search nothing more.
-    const LineSet distinct(source, candidates, pace);
-    for (const LineSpan &line : distinct.spans()) {
+    for (const LineSpan &line : LineSet::distinct(source, std::move(candidates), pace)) {
         if (line.length == 0)
             m_containsEmpty = true;
         else
@@ -162,30 +137,25 @@ MissingLines::MissingLines(QStringView source, const std::vector<LineSpan> &line
 
 void MissingLines::prepareSuffixSearch(const Pace *pace)
 {
-    if (m_prepared)
+    if (m_tails)
         return;
-    Pacer pacer(pace);
-    m_tails.reserve(m_nonEmpty.size());
+    std::vector<LineSpan> tails;
+    tails.reserve(m_nonEmpty.size());
     for (const LineSpan &line : m_nonEmpty) {
         const int width = fileWidth(line.length);
-        m_tails.insert(m_source.mid(line.start + line.length - width, width));
+        tails.push_back({line.start + line.length - width, width});
         m_tailWidths |= std::uint64_t(1) << (width - 1);
-        pacer.advance(line.length + 1);
     }
-    m_prepared = true;
+    m_tails.emplace(m_source, std::move(tails), pace);
 }
 
 void MissingLines::hashMissingLines(const Pace *pace)
 {
     Pacer pacer(pace);
-    const std::uint64_t base = seeds().tailBase;
     m_lines.reserve(m_nonEmpty.size());
     for (const LineSpan &span : m_nonEmpty) {
         const QStringView line = m_source.mid(span.start, span.length);
-        std::uint64_t hash = 0;
-        for (qsizetype i = line.size(); i-- > 0;)
-            hash = nextTailHash(hash, line[i], base);
-        m_lines.insert({line, hash});
+        m_lines.insert({line, tailHash(line)});
         m_lengths.push_back(span.length);
         pacer.advance(span.length + 1);
     }
@@ -202,8 +172,8 @@ int MissingLines::longestSuffix(QStringView line, const Pace *pace)
     for (std::uint64_t widths = m_tailWidths; widths; widths &= widths - 1) {
         const int width = std::countr_zero(widths) + 1;
         if (width > size)
-            break;
-        if (m_tails.contains(line.last(width)))
+            break; // the widths come in ascending order
+        if (m_tails->contains(line.last(width)))
             passing |= std::uint64_t(1) << (width - 1);
     }
     if (!passing)
@@ -216,17 +186,14 @@ int MissingLines::longestSuffix(QStringView line, const Pace *pace)
     // each length then costs one look-up, so the search never takes more steps than the line has
     // characters.
     bool hashed = false;
+    // Only missing lines no longer than the line can be its tail.
     for (auto at = std::upper_bound(m_lengths.begin(), m_lengths.end(), size);
          at != m_lengths.begin();) {
         const int length = *--at;
         if (!(passing & (std::uint64_t(1) << (fileWidth(length) - 1))))
             continue;
         if (!hashed) {
-            const std::uint64_t base = seeds().tailBase;
-            m_scratch.resize(std::size_t(length) + 1);
-            std::uint64_t hash = 0;
-            for (int tail = 1; tail <= length; ++tail)
-                m_scratch[std::size_t(tail)] = hash = nextTailHash(hash, line[size - tail], base);
+            tailHashes(line, length, m_scratch);
             hashed = true;
         }
         if (m_lines.contains({line.last(length), m_scratch[std::size_t(length)]}))
@@ -241,45 +208,36 @@ std::vector<TextRange> planColours(QStringView text, MissingLines &missing,
     std::vector<TextRange> ranges;
     if (!missing.containsEmpty() && !missing.hasNonEmpty())
         return ranges;
+    const std::vector<LineSpan> cut = source ? std::vector<LineSpan>() : cutLines(text, pace);
+    const std::vector<LineSpan> &lines = source ? source->lines : cut;
     Pacer pacer(pace);
     qsizetype runStart = 0; // the first carriage return of the current run of them
-    // One line that a carriage return at `end` closes; `known` when it is a missing line itself.
-    auto colourLine = [&](qsizetype start, qsizetype end, bool known) {
-        const int length = int(end - start);
+    // Every line but the last is closed by a carriage return, at its end.
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const int length = lines[i].length;
+        const qsizetype end = lines[i].start + length;
         // The carriage return follows another one exactly when its line is empty and does not
         // start the text: otherwise it starts a run.
         if (length > 0 || end == 0)
             runStart = end;
         int suffix = 0;
-        if (known) {
+        if (source && source->missing[i]) {
             suffix = length;
         } else if (missing.hasNonEmpty() && length >= (source ? 2 : 1)) {
             // A line of the source that is present equals no missing line, so it can only end
             // with a shorter one, which needs a line of two characters at least.
             missing.prepareSuffixSearch(pace);
-            suffix = missing.longestSuffix(text.mid(start, length), pace);
+            suffix = missing.longestSuffix(text.mid(lines[i].start, length), pace);
         }
         if (suffix > 0)
             ranges.push_back({int(end - suffix), suffix + 1});
+        // The empty missing line matches a lone carriage return; its search goes on two
+        // characters on, so in a run it takes the first carriage return and every other one after.
         else if (missing.containsEmpty() && (end - runStart) % 2 == 0)
             ranges.push_back({int(end), 1});
         pacer.advance(length + 1);
-    };
-    if (source) {
-        // Every line but the last is closed by a carriage return.
-        for (std::size_t i = 0; i + 1 < source->lines.size(); ++i) {
-            const LineSpan &line = source->lines[i];
-            colourLine(line.start, line.start + line.length, source->missing[i]);
-        }
-        return ranges;
     }
-    for (qsizetype start = 0;;) {
-        const qsizetype end = text.indexOf(QChar(kCarriageReturn), start);
-        if (end < 0)
-            return ranges;
-        colourLine(start, end, false);
-        start = end + 1;
-    }
+    return ranges;
 }
 
 Result compare(QStringView source, QStringView other)

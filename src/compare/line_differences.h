@@ -1,14 +1,14 @@
 #pragma once
 
+#include "compare/line_hashes.h"
 #include "platform/rich_text_box.h"
 
 #include <QString>
 #include <QStringView>
 
-#include <boost/unordered/unordered_flat_set.hpp>
-
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The line comparison as plain computation on texts, with no pane and no event loop.
@@ -41,29 +41,38 @@ struct Pace
 // k + 1 lines, empty lines included.
 std::vector<LineSpan> cutLines(QStringView text, const Pace *pace = nullptr);
 
-// Hashes texts with a seed drawn at random once per process, whatever QT_HASH_SEED says, so that
-// no crafted document can make the tables slow.
-struct SeededHash
-{
-    std::size_t operator()(QStringView text) const;
-};
-
-// The distinct lines of a text, for membership tests.
+// The distinct lines of a text, for membership tests. The table holds the lines' indexes only, so
+// that on large texts it stays small enough for the processor's cache.
 class LineSet
 {
 public:
-    LineSet() = default;
     // The text must outlive the set.
-    LineSet(QStringView text, const std::vector<LineSpan> &lines, const Pace *pace = nullptr);
+    LineSet(QStringView text, std::vector<LineSpan> lines, const Pace *pace = nullptr);
+    // The distinct lines among `lines`, each where it first occurs.
+    static std::vector<LineSpan> distinct(QStringView text, std::vector<LineSpan> lines,
+                                          const Pace *pace = nullptr);
 
-    bool contains(QStringView line) const { return m_lines.contains(line); }
-    qsizetype size() const { return qsizetype(m_spans.size()); }
-    // The distinct lines, each where it first occurs.
-    const std::vector<LineSpan> &spans() const { return m_spans; }
+    bool contains(QStringView line) const { return contains({line, SeededHash {}(line)}); }
+    bool contains(const HashedText &line) const { return m_indexes.contains(line); }
 
 private:
-    boost::unordered_flat_set<QStringView, SeededHash> m_lines;
-    std::vector<LineSpan> m_spans;
+    LineSet(QStringView text, std::vector<LineSpan> lines, const Pace *pace,
+            std::vector<LineSpan> *firstOccurrences);
+
+    // Hashes and compares lines by their text; a HashedText brings its own hash.
+    struct ByText
+    {
+        using is_transparent = void;
+        QStringView text;
+        const LineSpan *lines;
+        QStringView of(std::uint32_t i) const { return text.mid(lines[i].start, lines[i].length); }
+        std::size_t operator()(std::uint32_t i) const { return SeededHash {}(of(i)); }
+        std::size_t operator()(const HashedText &line) const { return line.hash; }
+        bool operator()(std::uint32_t a, std::uint32_t b) const { return of(a) == of(b); }
+        bool operator()(const HashedText &a, std::uint32_t b) const { return a.text == of(b); }
+    };
+    std::vector<LineSpan> m_lines;
+    boost::unordered_flat_set<std::uint32_t, ByText, ByText> m_indexes;
 };
 
 // One flag per line of `source`: true when no equal line is in `other`.
@@ -93,33 +102,17 @@ public:
     int longestSuffix(QStringView line, const Pace *pace = nullptr);
 
 private:
-    // A text with its tail hash, compared by both.
-    struct Hashed
-    {
-        QStringView text;
-        std::uint64_t hash;
-        bool operator==(const Hashed &other) const
-        {
-            return hash == other.hash && text == other.text;
-        }
-    };
-    struct StoredHash
-    {
-        std::size_t operator()(const Hashed &hashed) const { return hashed.hash; }
-    };
-
     void hashMissingLines(const Pace *pace);
 
     QStringView m_source;
     std::vector<LineSpan> m_nonEmpty;
     bool m_containsEmpty = false;
-    bool m_prepared = false;
     // The last few characters of every missing line (how many: fileWidth in the source file).
-    boost::unordered_flat_set<QStringView, SeededHash> m_tails;
+    std::optional<LineSet> m_tails;
     std::uint64_t m_tailWidths = 0; // bit w - 1 set when tails of width w are filed
-    // Every missing line with its tail hash (nextTailHash in the source file), and their distinct
+    // Every missing line with its tail hash (tailHash in the source file), and their distinct
     // lengths in ascending order.
-    boost::unordered_flat_set<Hashed, StoredHash> m_lines;
+    HashedTextSet m_lines;
     std::vector<int> m_lengths;
     std::vector<std::uint64_t> m_scratch; // the tail hashes of the line being searched
 };
