@@ -48,6 +48,11 @@ class LineSet
 public:
     // The text must outlive the set.
     LineSet(QStringView text, std::vector<LineSpan> lines, const Pace *pace = nullptr);
+    // A copy's table would still read the lines of the original; a move takes them along.
+    LineSet(const LineSet &) = delete;
+    LineSet &operator=(const LineSet &) = delete;
+    LineSet(LineSet &&) = default;
+    LineSet &operator=(LineSet &&) = default;
     // The distinct lines among `lines`, each where it first occurs.
     static std::vector<LineSpan> distinct(QStringView text, std::vector<LineSpan> lines,
                                           const Pace *pace = nullptr);
