@@ -15,9 +15,6 @@ namespace HTML {
 
 namespace {
 
-// The run time's error number for a file that cannot be created or written.
-constexpr int kPathFileAccessError = 75;
-
 Failure folderFailure(const QString &folder, const QString &reason)
 {
     return Failure(QStringLiteral("Cannot use the folder %1 for the page text file: %2")

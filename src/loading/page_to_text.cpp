@@ -19,9 +19,6 @@ namespace HTML {
 
 namespace {
 
-// The run time's error number for a file that cannot be created or written.
-constexpr int kPathFileAccessError = 75;
-
 Failure fileFailure(const QString &path, const QString &reason)
 {
     return Failure(QStringLiteral("Cannot write the page text file %1: %2")

@@ -27,3 +27,5 @@ private:
 
 // The run time's error number for an argument a procedure cannot accept.
 inline constexpr int kInvalidProcedureCall = 5;
+// The run time's error number for a file that cannot be created or written.
+inline constexpr int kPathFileAccessError = 75;
