@@ -69,6 +69,10 @@ QString PageReader::pageText(const NamedDocuments::Source &source)
             throw Failure(QStringLiteral("does not exist"));
         if (info.isDir())
             throw Failure(QStringLiteral("is a folder, not a file"));
+        // Opening a pipe would wait for a writer, and a device may never end.
+        if (!info.isFile())
+            throw Failure(QStringLiteral("is not a regular file (it is a device, a pipe or a "
+                                         "socket), not a page"));
         QFile file(source.location);
         if (!file.open(QIODevice::ReadOnly))
             throw Failure(QStringLiteral("cannot be read: %1").arg(file.errorString()));

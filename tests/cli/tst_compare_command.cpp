@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 // `vantorel compare` as scripts meet it: a child process, its standard output, standard error and
 // exit status.
 class tst_CompareCommand : public QObject
@@ -94,6 +96,7 @@ void tst_CompareCommand::initTestCase()
                      QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     TestFiles::write(fixture(QStringLiteral("empty.tsv")), "\n\n");
     QDir(m_files.path()).mkdir(QStringLiteral("folder"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fixture(QStringLiteral("pipe"))).constData(), 0600), 0);
     // Characters that the panes store in their own way, a page text that reads as rich text, and
     // line ends inside a line.
     TestFiles::write(fixture(QStringLiteral("tricky1.html")),
@@ -231,6 +234,9 @@ void tst_CompareCommand::exitStatuses_data()
     row("missing file", {"one.html", "missing.html"}, 2,
         "Document 2, \"missing.html\", does not exist.");
     row("folder", {"folder", "one.html"}, 2, "Document 1, \"folder\", is a folder, not a file.");
+    row("named pipe", {"pipe", "one.html"}, 2,
+        "Document 1, \"pipe\", is not a regular file (it is a device, a pipe or a socket), not "
+        "a page.");
     row("binary file", {"one.html", "picture.png"}, 2,
         "Document 2, \"picture.png\", holds binary data, not a page.");
     row("refused address", {"{refused}", "one.html"}, 2,
