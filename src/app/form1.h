@@ -121,6 +121,10 @@ public:
     void PushButton10_Click();
     void PushButton11_Click();
 
+signals:
+    // "Find Differences" has run to its end, however it was started.
+    void findDifferencesEnded();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

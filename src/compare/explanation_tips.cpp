@@ -68,12 +68,7 @@ ExplanationTips::ExplanationTips(Form1 &form)
     , m_form(form)
     , m_buttonDescription(form.PushButton1->accessibleDescription())
 {
-    // Runs after the window's own handler, so a run has ended here unless this press was the
-    // second one during a run, which does nothing.
-    connect(form.PushButton1, &QPushButton::clicked, this, [this] {
-        if (!m_form.Comparing)
-            finishRun();
-    });
+    connect(&form, &Form1::findDifferencesEnded, this, &ExplanationTips::finishRun);
     for (int document = 1; document <= 2; ++document) {
         for (RichTextBox *pane : {form.fullTextPane(document), form.differencePane(document)}) {
             m_descriptions.insert(pane, pane->accessibleDescription());

@@ -27,8 +27,7 @@ class ExplanationTips : public QObject
 public:
     static constexpr const char *kMenuEntry = "Why is this line different?";
 
-    // Watches the window, which owns this object. Must come after the window's own handler of
-    // "Find Differences", so that it sees each run's end.
+    // Watches the window, which owns this object.
     explicit ExplanationTips(Form1 &form);
     ~ExplanationTips() override;
 

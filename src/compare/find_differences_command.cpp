@@ -17,4 +17,6 @@ void Form1::PushButton1_Click()
     trap.step(110, [&] { RTB::CompareRTB2(*this); });
     trap.step(112, [&] { setMousePointer(Pointer::Default); });
     trap.step(114, [&] { Comparing = false; });
+    if (!Comparing)
+        emit findDifferencesEnded();
 }

@@ -1,6 +1,7 @@
 #include "app/document_drops.h"
 #include "app/form1.h"
 #include "cli/window_documents.h"
+#include "compare/explanation_tips.h"
 #include "platform/rich_text_box.h"
 #include "platform/web_browser.h"
 #include "testkit/form_fixture.h"
@@ -146,6 +147,11 @@ void tst_WindowDocuments::openedWithDocuments()
     // A file selects display mode 1, as "Load HTML" does; an address leaves the mode as it was.
     QCOMPARE(m_form->Option1->isChecked(), mode1);
     QVERIFY(!m_form->Comparing);
+    // A run started here is explained as one started with the button.
+    if (documents.size() == 2)
+        QCOMPARE(m_form->PushButton1->toolTip(),
+                 ExplanationTips::countsText(int(differences1.count(QLatin1Char('\r'))),
+                                             int(differences2.count(QLatin1Char('\r')))));
 }
 
 void tst_WindowDocuments::droppedData_data()
