@@ -9,57 +9,19 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
 
 namespace Cli {
 
-// How the last load ended, as the engine reported it: the browser itself takes an error page as
-// the page, while a script needs to know.
-struct PageReader::LoadOutcome
-{
-    bool ended = false;
-    QWebEngineLoadingInfo::LoadStatus status = QWebEngineLoadingInfo::LoadSucceededStatus;
-    QWebEngineLoadingInfo::ErrorDomain domain = QWebEngineLoadingInfo::NoErrorDomain;
-    int code = 0;
-    QString reason;
-};
-
 PageReader::PageReader(std::chrono::milliseconds waitBound)
     : m_form(std::make_unique<Form1>())
-    , m_outcome(std::make_unique<LoadOutcome>())
 {
     m_form->WebBrowser1->setWaitBound(waitBound);
     // The window is shown on the offscreen platform only, so that its browser is a live one as
     // in a window on a screen.
     m_form->show();
-    QObject::connect(m_form->WebBrowser1, &WebBrowser::readyStateChanged, m_form.get(),
-                     [this] { watchLoads(); });
 }
 
 PageReader::~PageReader() = default;
-
-void PageReader::watchLoads()
-{
-    // The browser builds a new page after a renderer died, so each page is watched as it comes.
-    QWebEnginePage *page = m_form->WebBrowser1->page();
-    if (!page || page == m_watched)
-        return;
-    m_watched = page;
-    QObject::connect(page, &QWebEnginePage::loadingChanged, m_form.get(),
-                     [this](const QWebEngineLoadingInfo &info) {
-                         // The empty page that quiets the engine after each read is not the
-                         // document's load.
-                         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus
-                             || info.url() == QUrl(QStringLiteral("about:blank")))
-                             return;
-                         m_outcome->ended = true;
-                         m_outcome->status = info.status();
-                         m_outcome->domain = info.errorDomain();
-                         m_outcome->code = info.errorCode();
-                         m_outcome->reason = info.errorString();
-                     });
-}
 
 QString PageReader::pageText(const NamedDocuments::Source &source)
 {
@@ -82,7 +44,6 @@ QString PageReader::pageText(const NamedDocuments::Source &source)
         if (!TextDecoding::decode(bytes))
             throw Failure(QStringLiteral("holds binary data, not a page"));
     }
-    *m_outcome = LoadOutcome();
     WebBrowser &browser = *m_form->WebBrowser1;
     HTML::PageText page;
     try {
@@ -94,17 +55,19 @@ QString PageReader::pageText(const NamedDocuments::Source &source)
         throw Failure(QStringLiteral("did not finish loading within %1 seconds")
                           .arg(std::chrono::duration_cast<std::chrono::seconds>(browser.waitBound())
                                    .count()));
-    if (m_outcome->ended && m_outcome->status == QWebEngineLoadingInfo::LoadFailedStatus) {
-        if (m_outcome->domain == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+    // The browser takes an error page for a page; a script needs to know.
+    const std::optional<QWebEngineLoadingInfo> &end = browser.lastLoadEnd();
+    if (end && end->status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+        if (end->errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
             throw Failure(QStringLiteral("could not be loaded: the server answered with HTTP "
                                          "status %1")
-                              .arg(m_outcome->code));
+                              .arg(end->errorCode()));
         throw Failure(QStringLiteral("could not be loaded: %1")
-                          .arg(m_outcome->reason.isEmpty() ? QStringLiteral("error %1")
-                                                                 .arg(m_outcome->code)
-                                                           : m_outcome->reason));
+                          .arg(end->errorString().isEmpty()
+                                   ? QStringLiteral("error %1").arg(end->errorCode())
+                                   : end->errorString()));
     }
-    if (m_outcome->ended && m_outcome->status == QWebEngineLoadingInfo::LoadStoppedStatus)
+    if (end && end->status() == QWebEngineLoadingInfo::LoadStoppedStatus)
         throw Failure(QStringLiteral("is not shown as a page (the engine would save it as a "
                                      "download)"));
     return page.text;

@@ -2,14 +2,12 @@
 
 #include "loading/named_documents.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <chrono>
 #include <memory>
 
 class Form1;
-class QWebEnginePage;
 
 namespace Cli {
 
@@ -34,12 +32,7 @@ public:
     QString paneText(const NamedDocuments::Source &source);
 
 private:
-    struct LoadOutcome;
-    void watchLoads();
-
     std::unique_ptr<Form1> m_form;
-    std::unique_ptr<LoadOutcome> m_outcome;
-    QPointer<QWebEnginePage> m_watched;
 };
 
 } // namespace Cli

@@ -307,6 +307,7 @@ void WebBrowser::Navigate(const QString &address)
     emit navigationEnded();
     m_requestedUrl = url;
     m_documentArrived = false;
+    m_lastLoadEnd.reset();
     m_rendererGone = false;
     m_rendererUnresponsive = false;
     m_offeredAsDownload = false;
@@ -566,6 +567,8 @@ void WebBrowser::ensureEngine()
                 // The empty document that Stop puts in place is no page of the user's.
                 if (m_stopping)
                     return;
+                if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                    m_lastLoadEnd = info;
                 switch (info.status()) {
                 case QWebEngineLoadingInfo::LoadStartedStatus:
                     m_sameDocument = false;

@@ -4,9 +4,11 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 
 class PageSettling;
 class QWebEnginePage;
@@ -91,6 +93,9 @@ public:
 
     // The address that the current document was loaded from.
     QUrl LocationURL() const;
+    // How the engine ended the load that the last Navigate started (it takes an error page for a
+    // page); empty while that load runs, or when it ended with no report.
+    const std::optional<QWebEngineLoadingInfo> &lastLoadEnd() const { return m_lastLoadEnd; }
 
     void setWaitBound(std::chrono::milliseconds bound) { m_waitBound = bound; }
     std::chrono::milliseconds waitBound() const { return m_waitBound; }
@@ -137,6 +142,7 @@ private:
     bool m_rendererUnresponsive = false;
     // The address asked for differs from the document's only after '#'.
     bool m_sameDocument = false;
+    std::optional<QWebEngineLoadingInfo> m_lastLoadEnd;
     // The engine took the address asked for as a download, which is never saved.
     bool m_offeredAsDownload = false;
     // Stop is putting the empty document in place; the engine's reports are about that.
