@@ -222,74 +222,35 @@ Index::Summary Index::summarise(QStringView line)
 
 Index::Index(QString text)
     : m_text(std::move(text))
+    , m_lines(LineDifferences::cutLines(m_text))
 {
-    const QStringView all(m_text);
-    if (!all.isEmpty()) {
-        qsizetype start = 0;
-        for (;;) {
-            const qsizetype end = all.indexOf(QLatin1Char('\r'), start);
-            const qsizetype stop = end < 0 ? all.size() : end;
-            m_lines.emplace_back(int(start), int(stop - start));
-            if (end < 0)
-                break;
-            start = end + 1;
-        }
+    std::vector<LineDifferences::LineSpan> firsts;
+    m_set.emplace(m_text, m_lines, nullptr, &firsts);
+    m_entries.reserve(firsts.size());
+    int i = 0;
+    for (const LineDifferences::LineSpan &first : firsts) {
+        while (m_lines[std::size_t(i)].start != first.start)
+            ++i;
+        const QStringView text = line(i);
+        m_entries.push_back({i, first.length, qHash(text, 0), summarise(text)});
     }
-    // Equal lines fall together when sorted by length and hash; the first of each is kept.
-    std::vector<Entry> byHash;
-    byHash.reserve(m_lines.size());
-    for (int i = 0; i < int(m_lines.size()); ++i)
-        byHash.push_back({i, m_lines[std::size_t(i)].second, qHash(line(i), 0), {}});
-    std::sort(byHash.begin(), byHash.end(), [](const Entry &a, const Entry &b) {
+    std::sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
         return std::tie(a.length, a.hash, a.line) < std::tie(b.length, b.hash, b.line);
     });
-    m_entries.reserve(byHash.size());
-    std::size_t sameHash = 0; // where the kept lines of the current length and hash start
-    for (Entry &entry : byHash) {
-        if (sameHash < m_entries.size()
-            && (m_entries[sameHash].length != entry.length
-                || m_entries[sameHash].hash != entry.hash))
-            sameHash = m_entries.size();
-        const QStringView text = line(entry.line);
-        const bool seen = std::any_of(m_entries.begin() + qsizetype(sameHash), m_entries.end(),
-                                      [&](const Entry &kept) { return line(kept.line) == text; });
-        if (seen)
-            continue;
-        entry.summary = summarise(text);
-        m_entries.push_back(entry);
-    }
-    for (int i = 0; i < int(m_entries.size()); ++i) {
-        const int length = m_entries[std::size_t(i)].length;
+    for (int e = 0; e < int(m_entries.size()); ++e) {
+        const int length = m_entries[std::size_t(e)].length;
         if (m_groups.empty() || m_groups.back().length != length)
-            m_groups.push_back({length, i, i});
-        m_groups.back().end = i + 1;
+            m_groups.push_back({length, e, e});
+        m_groups.back().end = e + 1;
     }
 }
 
-bool Index::contains(QStringView text) const
-{
-    const int length = int(text.size());
-    const auto group
-        = std::lower_bound(m_groups.begin(), m_groups.end(), length,
-                           [](const LengthGroup &g, int value) { return g.length < value; });
-    if (group == m_groups.end() || group->length != length)
-        return false;
-    const std::size_t hash = qHash(text, 0);
-    const auto first = m_entries.begin() + group->first;
-    const auto end = m_entries.begin() + group->end;
-    for (auto it = std::lower_bound(
-             first, end, hash, [](const Entry &e, std::size_t value) { return e.hash < value; });
-         it != end && it->hash == hash; ++it) {
-        if (line(it->line) == text)
-            return true;
-    }
-    return false;
-}
+bool Index::contains(QStringView text) const { return m_set->contains(text); }
 
 QStringView Index::line(int index) const
 {
-    const auto &[start, length] = m_lines.at(std::size_t(index));
-    return QStringView(m_text).mid(start, length);
+    const LineDifferences::LineSpan &span = m_lines.at(std::size_t(index));
+    return QStringView(m_text).mid(span.start, span.length);
 }
 
 Match Index::closest(QStringView query, std::int64_t budget) const

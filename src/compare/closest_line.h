@@ -1,5 +1,7 @@
 #pragma once
 
+#include "compare/line_differences.h"
+
 #include <QHashFunctions>
 #include <QString>
 #include <QStringView>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The line of a document that comes closest to a given line: the smallest edit distance
@@ -80,8 +83,10 @@ private:
     };
 
     QString m_text;
-    std::vector<std::pair<int, int>> m_lines; // start and length of each line
-    // The distinct lines, each where it first occurs, by length and then by hash.
+    std::vector<LineDifferences::LineSpan> m_lines;
+    std::optional<LineDifferences::LineSet> m_set;
+    // The distinct lines, each where it first occurs, by length and then by a hash of a fixed
+    // seed, so that the order does not change from one process to the next.
     std::vector<Entry> m_entries;
     std::vector<LengthGroup> m_groups; // the runs of m_entries with one length, by length
 };

@@ -62,10 +62,6 @@ std::vector<LineSpan> cutLines(QStringView text, const Pace *pace)
     return lines;
 }
 
-LineSet::LineSet(QStringView text, std::vector<LineSpan> lines, const Pace *pace)
-    : LineSet(text, std::move(lines), pace, nullptr)
-{ }
-
 LineSet::LineSet(QStringView text, std::vector<LineSpan> lines, const Pace *pace,
                  std::vector<LineSpan> *firstOccurrences)
     : m_lines(std::move(lines))

@@ -46,8 +46,10 @@ std::vector<LineSpan> cutLines(QStringView text, const Pace *pace = nullptr);
 class LineSet
 {
 public:
-    // The text must outlive the set.
-    LineSet(QStringView text, std::vector<LineSpan> lines, const Pace *pace = nullptr);
+    // The text must outlive the set. When `firstOccurrences` is given, the distinct lines are
+    // added to it, each where it first occurs.
+    LineSet(QStringView text, std::vector<LineSpan> lines, const Pace *pace = nullptr,
+            std::vector<LineSpan> *firstOccurrences = nullptr);
     // A copy's table would still read the lines of the original; a move takes them along.
     LineSet(const LineSet &) = delete;
     LineSet &operator=(const LineSet &) = delete;
@@ -61,9 +63,6 @@ public:
     bool contains(const HashedText &line) const { return m_indexes.contains(line); }
 
 private:
-    LineSet(QStringView text, std::vector<LineSpan> lines, const Pace *pace,
-            std::vector<LineSpan> *firstOccurrences);
-
     // Hashes and compares lines by their text; a HashedText brings its own hash.
     struct ByText
     {
