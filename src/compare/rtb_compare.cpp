@@ -51,16 +51,13 @@ public:
 
     void colour(const std::vector<TextRange> &ranges)
     {
-        // Should colouring fail, the run ends and this watch with it.
-        m_colouring = true;
         m_pane.colourRanges(ranges, colourFromVb(kVbRed));
-        m_colouring = false;
     }
 
 private:
     void notice(int position, int removed)
     {
-        if (m_colouring)
+        if (m_pane.colouring())
             return; // colours leave the length as it is
         const int before = m_length;
         m_length = m_pane.textLength();
@@ -73,7 +70,6 @@ private:
     RichTextBox &m_pane;
     QMetaObject::Connection m_connection;
     int m_length;
-    bool m_colouring = false;
     bool m_changed = false;
     bool m_replaced = false;
 };

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -82,6 +83,8 @@ bool hasWordLongerThan(const QString &text, int limit)
 
 void RichTextBox::adaptWrapping(int position, int added)
 {
+    if (m_colouring)
+        return;
     if (document()->isEmpty()) {
         if (m_wrapsAnywhere) {
             m_wrapsAnywhere = false;
@@ -262,6 +265,7 @@ void RichTextBox::colourRanges(const std::vector<TextRange> &ranges, const QColo
         return;
     QTextCharFormat format;
     format.setForeground(colour);
+    const QScopedValueRollback colouring(m_colouring, true);
     const int length = textLength();
     QTextCursor cursor(document());
     cursor.beginEditBlock();

@@ -62,6 +62,8 @@ public:
     void setSelColor(const QColor &colour);
     // Colours many ranges in one edit.
     void colourRanges(const std::vector<TextRange> &ranges, const QColor &colour);
+    // True while colourRanges runs: the changes the document reports then leave the text as it is.
+    bool colouring() const { return m_colouring; }
     // The colour of the character at a position; invalid for the default colour.
     QColor colourAt(int position) const;
 
@@ -97,6 +99,7 @@ private:
 
     QRect m_twips;
     bool m_wrapsAnywhere = false;
+    bool m_colouring = false;
 };
 
 // The run time's colour value for red.
