@@ -7,8 +7,6 @@ namespace Cli {
 
 namespace {
 
-constexpr int kTrouble = 2;
-
 Request exitWith(int status, const QString &output, const QString &error)
 {
     Request request;

@@ -7,6 +7,9 @@
 // engine, no file is opened, so it can run before the application object exists.
 namespace Cli {
 
+// The exit status for trouble: a wrong argument, a document that cannot be read or compared.
+inline constexpr int kTrouble = 2;
+
 // How `vantorel compare` prints its results.
 enum class Format {
     Default, // for people: two headed blocks, invisible characters made visible

@@ -1,5 +1,6 @@
 #include "cli/compare_command.h"
 
+#include "cli/command_line.h"
 #include "cli/compare_report.h"
 #include "cli/page_reader.h"
 #include "loading/page_to_text.h"
@@ -18,8 +19,6 @@
 namespace Cli {
 
 namespace {
-
-constexpr int kTrouble = 2;
 
 void writeOut(const QByteArray &bytes)
 {
