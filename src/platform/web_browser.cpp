@@ -525,14 +525,20 @@ void WebBrowser::createProfile()
 
 void WebBrowser::retireView()
 {
-    // A view whose renderer died keeps widgets that the window may still try to paint after
-    // they are gone, which takes the whole program down. It is hidden now and deleted once its
-    // signal has returned; the next Navigate builds a fresh one with a fresh renderer.
+    // A view whose renderer died is hidden now and deleted once its signal has returned; the
+    // next Navigate builds a fresh one with a fresh renderer.
     QWebEngineView *dead = std::exchange(m_view, nullptr);
     if (!dead)
         return;
     dead->page()->disconnect(this);
     dead->hide();
+    // The window draws the engine's render widgets from a list that it rebuilds only when some
+    // part of it needs painting, and hiding the view marks nothing, as the browser lies outside
+    // the window's visible area. Left so, the list would still hold the view's render widget
+    // after the delete, and the next expose with nothing to paint (the window uncovered while a
+    // message box is open) would read the deleted widget. A window due for painting rebuilds the
+    // list first.
+    window()->update();
     dead->deleteLater();
 }
 

@@ -21,6 +21,8 @@ MsgBoxResult ScriptedDialogs::message(const MessageRequest &request)
     messages.append(request);
     if (auto action = std::exchange(m_onMessage, {}))
         action();
+    if (m_onEveryMessage)
+        m_onEveryMessage();
     if (!request.yesNo())
         return m_messageAnswers.isEmpty() ? MsgBoxResult::Ok : m_messageAnswers.dequeue();
     if (m_messageAnswers.isEmpty()) {

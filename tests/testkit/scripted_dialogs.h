@@ -26,6 +26,8 @@ public:
     void answerFiles(const QStringList &paths) { m_fileAnswers.enqueue(paths); }
     // Runs while the next message box is "open", as code that a modal box would let run.
     void onNextMessage(std::function<void()> action) { m_onMessage = std::move(action); }
+    // Runs while each message box is "open", after the action for the next one.
+    void onEveryMessage(std::function<void()> action) { m_onEveryMessage = std::move(action); }
 
     MsgBoxResult message(const MessageRequest &request) override;
     QString input(const InputRequest &request) override;
@@ -46,4 +48,5 @@ private:
     QQueue<QString> m_inputAnswers;
     QQueue<QStringList> m_fileAnswers;
     std::function<void()> m_onMessage;
+    std::function<void()> m_onEveryMessage;
 };
