@@ -349,7 +349,7 @@ bool WebBrowser::WaitWhileLoading()
         QTimer check;
         connect(&check, &QTimer::timeout, &loop, [&, grown, waiting] {
             if (std::chrono::milliseconds(sinceProgress.elapsed()) >= m_waitBound
-                || std::chrono::milliseconds(overall.elapsed()) >= kOverallWaitBound) {
+                || std::chrono::milliseconds(overall.elapsed()) >= m_overallBound) {
                 loop.quit();
                 return;
             }
