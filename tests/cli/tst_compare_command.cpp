@@ -9,6 +9,7 @@
 #include "testkit/test_files.h"
 
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -644,7 +645,14 @@ void tst_CompareCommand::pairsAreWrittenAsTheyEnd()
         QProcessEnvironment::systemEnvironment());
     QVERIFY(process->waitForStarted());
     QByteArray out;
-    QTRY_VERIFY_WITH_TIMEOUT((out += process->readAllStandardOutput()).count('\n') >= 2, 120000);
+    const QDeadlineTimer deadline(120000);
+    QSignalSpy arrived(process.get(), &QProcess::readyReadStandardOutput);
+    while (out.count('\n') < 2 && !deadline.hasExpired()
+           && process->state() == QProcess::Running) {
+        arrived.wait(1000);
+        out += process->readAllStandardOutput();
+    }
+    QVERIFY2(out.count('\n') >= 2, out.constData());
     process->terminate();
     QVERIFY(process->waitForFinished(30000));
     out += process->readAllStandardOutput();
