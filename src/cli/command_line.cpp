@@ -199,26 +199,25 @@ Request parseCompare(const QStringList &arguments)
         return usageError(
             QStringLiteral("The format must be default, json or lines, not '%1'.").arg(formatName),
             "vantorel compare --help");
-    if (parser.isSet(options.timeout)) {
-        const std::optional<int> value = seconds(parser.value(options.timeout));
+    const struct
+    {
+        const QCommandLineOption &option;
+        const char *name;
+        int &seconds;
+    } bounds[] = {{options.timeout, "timeout", request.timeoutSeconds},
+                  {options.maxTime, "maximum time", request.maxTimeSeconds}};
+    for (const auto &bound : bounds) {
+        if (!parser.isSet(bound.option))
+            continue;
+        const std::optional<int> value = seconds(parser.value(bound.option));
         if (!value)
-            return usageError(QStringLiteral("The timeout must be a whole number of seconds from "
-                                             "1 to %1 (the longest that a load may take), not "
-                                             "'%2'.")
-                                  .arg(kLongestLoadSeconds)
-                                  .arg(parser.value(options.timeout)),
+            return usageError(QStringLiteral("The %1 must be a whole number of seconds from 1 to "
+                                             "%2 (the longest that a load may take), not '%3'.")
+                                  .arg(QLatin1String(bound.name),
+                                       QString::number(kLongestLoadSeconds),
+                                       parser.value(bound.option)),
                               "vantorel compare --help");
-        request.timeoutSeconds = *value;
-    }
-    if (parser.isSet(options.maxTime)) {
-        const std::optional<int> value = seconds(parser.value(options.maxTime));
-        if (!value)
-            return usageError(QStringLiteral("The maximum time must be a whole number of seconds "
-                                             "from 1 to %1, not '%2'.")
-                                  .arg(kLongestLoadSeconds)
-                                  .arg(parser.value(options.maxTime)),
-                              "vantorel compare --help");
-        request.maxTimeSeconds = *value;
+        bound.seconds = *value;
     }
     if (parser.isSet(options.nulTerminated)) {
         if (request.format != Format::Lines || parser.isSet(options.pageText))

@@ -134,7 +134,8 @@ void tst_CommandLine::parse_data()
         << "from 1 to 300 (the longest that a load may take), not '301'";
     QTest::newRow("compare, no maximum time")
         << args({"compare", "--max-time", "0", "a", "b"}) << Action::Exit << none << 2
-        << "The maximum time must be a whole number of seconds from 1 to 300, not '0'";
+        << "The maximum time must be a whole number of seconds from 1 to 300 (the longest that a "
+           "load may take), not '0'";
     QTest::newRow("compare, maximum time above the cap")
         << args({"compare", "--max-time=301", "a", "b"}) << Action::Exit << none << 2
         << "not '301'";

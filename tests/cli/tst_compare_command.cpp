@@ -68,6 +68,9 @@ private:
     std::unique_ptr<QProcess> start(const QStringList &arguments,
                                     const QProcessEnvironment &environment);
     static Run finish(QProcess &process);
+    // Runs `vantorel compare` and the rest of the command line on a terminal of its own
+    // (script(1)): what the terminal shows is the run's standard output.
+    Run runOnATerminal(const QString &rest);
     // Runs a bash script in the fixtures' folder, with the program in $V.
     Run runScript(const QString &script,
                   const QProcessEnvironment &environment
@@ -187,6 +190,22 @@ tst_CompareCommand::Run tst_CompareCommand::finish(QProcess &process)
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+tst_CompareCommand::Run tst_CompareCommand::runOnATerminal(const QString &rest)
+{
+    QProcess terminal;
+    terminal.setWorkingDirectory(m_files.path());
+    terminal.start(QStringLiteral("script"),
+                   {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                    QStringLiteral("'%1' compare %2").arg(QStringLiteral(VANTOREL_PROGRAM), rest),
+                    QStringLiteral("/dev/null")});
+    if (!terminal.waitForStarted()) {
+        QTest::qFail("script (package bsdutils) is needed", __FILE__, __LINE__);
+        return {};
+    }
+    terminal.closeWriteChannel();
+    return finish(terminal);
 }
 
 tst_CompareCommand::Run tst_CompareCommand::runScript(const QString &script,
@@ -391,16 +410,7 @@ void tst_CompareCommand::progressOnATerminal()
     // script(1) gives the command a terminal; without one, the pairs tests see no progress.
     TestFiles::write(fixture(QStringLiteral("two-pairs.tsv")),
                      "one.html\ttwo.html\none.html\tone copy.html\n");
-    QProcess terminal;
-    terminal.setWorkingDirectory(m_files.path());
-    terminal.start(QStringLiteral("script"),
-                   {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
-                    QStringLiteral("'%1' compare --pairs two-pairs.tsv >/dev/null")
-                        .arg(QStringLiteral(VANTOREL_PROGRAM)),
-                    QStringLiteral("/dev/null")});
-    QVERIFY2(terminal.waitForStarted(), "script (package bsdutils) is needed");
-    terminal.closeWriteChannel();
-    const Run result = finish(terminal);
+    const Run result = runOnATerminal(QStringLiteral("--pairs two-pairs.tsv >/dev/null"));
     QCOMPARE(result.status, 1);
     const QString shown = QString::fromUtf8(result.out);
     QVERIFY2(shown.contains(QRegularExpression(QStringLiteral(R"(\r1 of 2 pairs done, \d+\.\d s)")))
@@ -671,16 +681,7 @@ void tst_CompareCommand::progressIsClearedBeforeOtherOutput()
     // the progress lines.
     TestFiles::write(fixture(QStringLiteral("three-pairs.tsv")),
                      "one.html\ttwo.html\none.html missing.html\none.html\tone copy.html\n");
-    QProcess terminal;
-    terminal.setWorkingDirectory(m_files.path());
-    terminal.start(QStringLiteral("script"),
-                   {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
-                    QStringLiteral("'%1' compare --pairs three-pairs.tsv")
-                        .arg(QStringLiteral(VANTOREL_PROGRAM)),
-                    QStringLiteral("/dev/null")});
-    QVERIFY2(terminal.waitForStarted(), "script (package bsdutils) is needed");
-    terminal.closeWriteChannel();
-    const Run result = finish(terminal);
+    const Run result = runOnATerminal(QStringLiteral("--pairs three-pairs.tsv"));
     QCOMPARE(result.status, 2);
     const QString shown = QString::fromUtf8(result.out);
     QVERIFY2(shown.contains(QLatin1String("=== Pair 3 (line 3)"))
