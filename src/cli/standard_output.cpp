@@ -22,6 +22,11 @@ void KeepStandardStreams()
         // helper processes inherit it as they would have inherited the stream.
         ::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
     }
+}
+
+StandardOutput::StandardOutput()
+{
+    // A reader that went away is an EPIPE to handle here, not a signal that ends the program.
     std::signal(SIGPIPE, SIG_IGN);
 }
 

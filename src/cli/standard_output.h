@@ -13,8 +13,7 @@ namespace Cli {
 // Gives standard input, output and error, when the program was started with one of them closed,
 // a stand-in on which every read or write fails as on the closed one. Otherwise the next file
 // that the program or the engine opens would take the closed number, and output meant for the
-// terminal would go into it. Also lets a write to a closed pipe fail with EPIPE rather than end
-// the program. Runs first, before anything opens a file.
+// terminal would go into it. Runs first, before anything opens a file.
 void KeepStandardStreams();
 
 class StandardOutput
@@ -26,7 +25,9 @@ public:
         Failed, // the reason is in failure()
     };
 
-    StandardOutput() = default;
+    // From here on a write to a pipe whose reader went away fails with EPIPE, where it would
+    // end the program.
+    StandardOutput();
     StandardOutput(const StandardOutput &) = delete;
     StandardOutput &operator=(const StandardOutput &) = delete;
 
