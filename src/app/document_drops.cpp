@@ -1,6 +1,7 @@
 #include "app/document_drops.h"
 
 #include "app/form1.h"
+#include "platform/file_names.h"
 #include "platform/rich_text_box.h"
 
 #include <QDropEvent>
@@ -75,7 +76,7 @@ std::optional<NamedDocuments::Source> DroppedDocument(const QMimeData &data)
             return std::nullopt;
         const QUrl &url = urls.first();
         if (url.isLocalFile())
-            return NamedDocuments::Source {Kind::File, url.toLocalFile()};
+            return NamedDocuments::Source {Kind::File, FileNames::fromUrl(url)};
         if (isWebAddress(url))
             return NamedDocuments::Source {Kind::Address, url.toString()};
         return std::nullopt;

@@ -3,43 +3,46 @@
 #include "app/application.h"
 #include "cli/command_line.h"
 #include "cli/compare_command.h"
+#include "cli/display_watch.h"
+#include "cli/standard_output.h"
 #include "cli/window_documents.h"
+#include "platform/file_names.h"
 #include "platform/web_browser.h"
 
 #include <QApplication>
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace Cli {
-
-namespace {
-
-void writeTo(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-}
-
-} // namespace
 
 int Main(int argc, char *argv[])
 {
+    KeepStandardStreams();
     QStringList arguments;
+    // A file name need not be UTF-8: each argument keeps its bytes.
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    const Request request = ParseCommandLine(arguments);
+        arguments.append(FileNames::decode(QByteArrayView(argv[i])));
+    const Request request = ParseCommandLine(
+        arguments, ::isatty(STDERR_FILENO) == 1 ? ErrorsShown::OnTerminal : ErrorsShown::Nowhere);
     switch (request.action) {
-    case Request::Action::Exit:
-        writeTo(stdout, request.output);
-        writeTo(stderr, request.error);
-        return request.exitStatus;
-    case Request::Action::Window:
-        if (request.documents.isEmpty())
-            return App::run(argc, argv);
-        return App::run(argc, argv,
-                        [documents = request.documents](Form1 &form) {
-                            OpenDocuments(form, documents);
-                        });
+    case Request::Action::Exit: {
+        StandardOutput output;
+        output.write(request.output.toUtf8());
+        const QByteArray error = request.error.toUtf8();
+        std::fwrite(error.constData(), 1, std::size_t(error.size()), stderr);
+        return output.finish(request.exitStatus);
+    }
+    case Request::Action::Window: {
+        DisplayWatch watch;
+        return App::run(
+            argc, argv,
+            [&watch, documents = request.documents, notOpened = request.notOpened](Form1 &form) {
+                watch.end();
+                OpenDocuments(form, documents, notOpened);
+            });
+    }
     case Request::Action::Compare:
     case Request::Action::PageText:
     case Request::Action::Pairs:

@@ -3,6 +3,9 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <functional>
+#include <optional>
+
 namespace Cli {
 
 namespace {
@@ -27,10 +30,20 @@ Request usageError(const QString &sentence, const char *help)
 // object is made; they pass here unseen, so that they keep working as they always have.
 void acceptQtOptions(QCommandLineParser &parser)
 {
-    const char *const withValue[]
-        = {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-           "qwindowicon", "qwindowtitle", "style", "stylesheet", "display", "geometry", "title",
-           "name", "session"};
+    const char *const withValue[] = {"platform",
+                                     "platformpluginpath",
+                                     "platformtheme",
+                                     "plugin",
+                                     "qwindowgeometry",
+                                     "qwindowicon",
+                                     "qwindowtitle",
+                                     "style",
+                                     "stylesheet",
+                                     "display",
+                                     "geometry",
+                                     "title",
+                                     "name",
+                                     "session"};
     const char *const flags[] = {"reverse", "nograb", "dograb", "widgetcount"};
     for (const char *name : withValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
@@ -44,55 +57,138 @@ void acceptQtOptions(QCommandLineParser &parser)
     }
 }
 
-Request parseWindow(const QStringList &arguments)
+// Makes a parser ready for the arguments; the same set-up serves to look at one argument alone.
+using ParserSetup = std::function<void(QCommandLineParser &)>;
+
+// A document whose name starts with a dash reads as an option. When the parser finds an option
+// it does not know, this is the first argument that looks like such a name (a dash and more than
+// one letter, or a dot or a slash in it), or nothing.
+QString dashedName(const QStringList &arguments, const ParserSetup &setup)
 {
-    QCommandLineParser parser;
-    // Qt's own options have one dash and long names.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))
+            continue;
+        QCommandLineParser alone;
+        setup(alone);
+        alone.parse({arguments.first(), argument});
+        if (alone.unknownOptionNames().isEmpty()) {
+            // A known option; alone, one that takes a value misses it, and takes the next
+            // argument, whatever that looks like.
+            if (!alone.errorText().isEmpty())
+                ++i;
+            continue;
+        }
+        const bool longName = !argument.startsWith(QLatin1String("--")) && argument.size() > 2;
+        if (longName || argument.contains(QLatin1Char('.')) || argument.contains(QLatin1Char('/')))
+            return argument;
+    }
+    return {};
+}
+
+// Parses the arguments; on a wrong one, the refusal as it is printed.
+std::optional<Request> parseOrRefuse(QCommandLineParser &parser, const QStringList &arguments,
+                                     const ParserSetup &setup, const char *help)
+{
+    setup(parser);
+    if (parser.parse(arguments))
+        return std::nullopt;
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = dashedName(arguments, setup);
+        if (!name.isEmpty())
+            return exitWith(kTrouble, QString(),
+                            QStringLiteral("vantorel: Unknown option '%1'; to compare a file whose "
+                                           "name starts with '-', write ./%1 or put -- before "
+                                           "it.\n")
+                                .arg(name));
+    }
+    return usageError(parser.errorText(), help);
+}
+
+// A whole number of seconds from 1 to the longest load.
+std::optional<int> seconds(const QString &text)
+{
+    bool number = false;
+    const int value = text.toInt(&number);
+    if (!number || value < 1 || value > kLongestLoadSeconds)
+        return std::nullopt;
+    return value;
+}
+
+Request parseWindow(const QStringList &arguments, ErrorsShown errors)
+{
     const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList {QStringLiteral("v"), QStringLiteral("version")});
-    parser.addOption(help);
-    parser.addOption(version);
-    acceptQtOptions(parser);
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText(), "vantorel --help");
+    const ParserSetup setup = [&](QCommandLineParser &parser) {
+        // Qt's own options have one dash and long names.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOption(help);
+        parser.addOption(version);
+        acceptQtOptions(parser);
+    };
+    QCommandLineParser parser;
+    if (std::optional<Request> refusal = parseOrRefuse(parser, arguments, setup, "vantorel --help"))
+        return *refusal;
     if (parser.isSet(help))
         return exitWith(0, WindowHelpText(), QString());
     if (parser.isSet(version))
         return exitWith(0, VersionText(), QString());
-    const QStringList documents = parser.positionalArguments();
-    if (documents.size() > 2)
-        return usageError(QStringLiteral("The window takes at most two documents, not %1.")
-                              .arg(documents.size()),
-                          "vantorel --help");
     Request request;
     request.action = Request::Action::Window;
-    request.documents = documents;
+    request.documents = parser.positionalArguments();
+    if (request.documents.size() > 2) {
+        // Opened from a desktop with more documents selected: the window shows the first two
+        // and says so, where a refusal on standard error would leave the user with nothing.
+        if (errors == ErrorsShown::OnTerminal)
+            return usageError(QStringLiteral("The window takes at most two documents, not %1.")
+                                  .arg(request.documents.size()),
+                              "vantorel --help");
+        request.notOpened = request.documents.mid(2);
+        request.documents = request.documents.mid(0, 2);
+    }
     return request;
 }
 
+// The options of `vantorel compare`, in one place, so that a new one is one more member here
+// and one more step in parseCompare.
+struct CompareOptions
+{
+    QCommandLineOption help {QStringList {QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption version {QStringList {QStringLiteral("v"), QStringLiteral("version")}};
+    QCommandLineOption format {
+        {QStringLiteral("f"), QStringLiteral("format")}, QString(), QStringLiteral("format")};
+    QCommandLineOption pageText {QStringLiteral("page-text"), QString(),
+                                 QStringLiteral("document")};
+    QCommandLineOption pairs {QStringLiteral("pairs"), QString(), QStringLiteral("file")};
+    QCommandLineOption timeout {
+        {QStringLiteral("t"), QStringLiteral("timeout")}, QString(), QStringLiteral("seconds")};
+    QCommandLineOption maxTime {QStringLiteral("max-time"), QString(), QStringLiteral("seconds")};
+    QCommandLineOption nulTerminated {
+        QStringList {QStringLiteral("z"), QStringLiteral("zero-terminated")}};
+
+    QList<QCommandLineOption> all() const
+    {
+        return {help, version, format, pageText, pairs, timeout, maxTime, nulTerminated};
+    }
+};
+
 Request parseCompare(const QStringList &arguments)
 {
+    const CompareOptions options;
+    const ParserSetup setup = [&](QCommandLineParser &parser) { parser.addOptions(options.all()); };
     QCommandLineParser parser;
-    const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringList {QStringLiteral("v"), QStringLiteral("version")});
-    const QCommandLineOption format({QStringLiteral("f"), QStringLiteral("format")}, QString(),
-                                    QStringLiteral("format"));
-    const QCommandLineOption pageText(QStringLiteral("page-text"), QString(),
-                                      QStringLiteral("document"));
-    const QCommandLineOption pairs(QStringLiteral("pairs"), QString(), QStringLiteral("file"));
-    const QCommandLineOption timeout({QStringLiteral("t"), QStringLiteral("timeout")}, QString(),
-                                     QStringLiteral("seconds"));
-    parser.addOptions({help, version, format, pageText, pairs, timeout});
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText(), "vantorel compare --help");
-    if (parser.isSet(help))
+    if (std::optional<Request> refusal
+        = parseOrRefuse(parser, arguments, setup, "vantorel compare --help"))
+        return *refusal;
+    if (parser.isSet(options.help))
         return exitWith(0, CompareHelpText(), QString());
-    if (parser.isSet(version))
+    if (parser.isSet(options.version))
         return exitWith(0, VersionText(), QString());
 
     Request request;
-    const QString formatName = parser.value(format);
+    const QString formatName = parser.value(options.format);
     if (formatName.isEmpty() || formatName == QLatin1String("default"))
         request.format = Format::Default;
     else if (formatName == QLatin1String("json"))
@@ -103,43 +199,60 @@ Request parseCompare(const QStringList &arguments)
         return usageError(
             QStringLiteral("The format must be default, json or lines, not '%1'.").arg(formatName),
             "vantorel compare --help");
-    if (parser.isSet(timeout)) {
-        bool number = false;
-        const int seconds = parser.value(timeout).toInt(&number);
-        if (!number || seconds < 1)
-            return usageError(QStringLiteral("The timeout must be a whole number of seconds, 1 "
-                                             "or more, not '%1'.")
-                                  .arg(parser.value(timeout)),
+    const struct
+    {
+        const QCommandLineOption &option;
+        const char *name;
+        int &seconds;
+    } bounds[] = {{options.timeout, "timeout", request.timeoutSeconds},
+                  {options.maxTime, "maximum time", request.maxTimeSeconds}};
+    for (const auto &bound : bounds) {
+        if (!parser.isSet(bound.option))
+            continue;
+        const std::optional<int> value = seconds(parser.value(bound.option));
+        if (!value)
+            return usageError(QStringLiteral("The %1 must be a whole number of seconds from 1 to "
+                                             "%2 (the longest that a load may take), not '%3'.")
+                                  .arg(QLatin1String(bound.name),
+                                       QString::number(kLongestLoadSeconds),
+                                       parser.value(bound.option)),
                               "vantorel compare --help");
-        request.timeoutSeconds = seconds;
+        bound.seconds = *value;
+    }
+    if (parser.isSet(options.nulTerminated)) {
+        if (request.format != Format::Lines || parser.isSet(options.pageText))
+            return usageError(QStringLiteral("-z ends the lines of --format lines with NUL; it "
+                                             "goes with that format only."),
+                              "vantorel compare --help");
+        request.nulTerminated = true;
     }
 
     const QStringList documents = parser.positionalArguments();
-    if (parser.isSet(pageText) && parser.isSet(pairs))
+    if (parser.isSet(options.pageText) && parser.isSet(options.pairs))
         return usageError(QStringLiteral("--page-text and --pairs cannot be used together."),
                           "vantorel compare --help");
-    if (parser.isSet(pageText) || parser.isSet(pairs)) {
+    if (parser.isSet(options.pageText) || parser.isSet(options.pairs)) {
         if (!documents.isEmpty())
             return usageError(QStringLiteral("--%1 takes no other documents, but '%2' was given.")
-                                  .arg(parser.isSet(pairs) ? QLatin1String("pairs")
-                                                           : QLatin1String("page-text"),
+                                  .arg(parser.isSet(options.pairs) ? QLatin1String("pairs")
+                                                                   : QLatin1String("page-text"),
                                        documents.first()),
                               "vantorel compare --help");
-        if (parser.isSet(pageText)) {
+        if (parser.isSet(options.pageText)) {
             request.action = Request::Action::PageText;
-            request.documents = {parser.value(pageText)};
+            request.documents = {parser.value(options.pageText)};
         } else {
             request.action = Request::Action::Pairs;
-            request.pairsFile = parser.value(pairs);
+            request.pairsFile = parser.value(options.pairs);
         }
         return request;
     }
     if (documents.size() != 2)
-        return usageError(QStringLiteral("A comparison needs two documents, but %1 %2 given.")
-                              .arg(documents.size())
-                              .arg(documents.size() == 1 ? QLatin1String("was")
-                                                         : QLatin1String("were")),
-                          "vantorel compare --help");
+        return usageError(
+            QStringLiteral("A comparison needs two documents, but %1 %2 given.")
+                .arg(documents.size())
+                .arg(documents.size() == 1 ? QLatin1String("was") : QLatin1String("were")),
+            "vantorel compare --help");
     request.action = Request::Action::Compare;
     request.documents = documents;
     return request;
@@ -147,17 +260,20 @@ Request parseCompare(const QStringList &arguments)
 
 } // namespace
 
-Request ParseCommandLine(const QStringList &arguments)
+Request ParseCommandLine(const QStringList &arguments, ErrorsShown errors)
 {
     if (arguments.size() > 1 && arguments.at(1) == QLatin1String("compare")) {
         QStringList rest = arguments;
         rest.removeAt(1);
         return parseCompare(rest);
     }
-    return parseWindow(arguments);
+    return parseWindow(arguments, errors);
 }
 
-QString VersionText() { return QStringLiteral("vantorel %1\n").arg(QLatin1String(VANTOREL_VERSION)); }
+QString VersionText()
+{
+    return QStringLiteral("vantorel %1\n").arg(QLatin1String(VANTOREL_VERSION));
+}
 
 QString WindowHelpText()
 {
@@ -170,7 +286,8 @@ QString WindowHelpText()
         "\n"
         "Opens the window and loads DOCUMENT1 into document 1 and DOCUMENT2 into document 2, as\n"
         "\"Load HTML\" loads a file and \"Load Site\" loads an address; with both, \"Find\n"
-        "Differences\" runs once. A DOCUMENT is a file path, a file:// address or a web address.\n"
+        "Differences\" runs once. A DOCUMENT is a file path, a file:// address or a web address;\n"
+        "- is standard input. The window needs a display; 'vantorel compare' does not.\n"
         "\n"
         "Options:\n"
         "  -h, --help     Show this help and exit.\n"
@@ -182,29 +299,57 @@ QString WindowHelpText()
 QString CompareHelpText()
 {
     return QStringLiteral(
-        "Usage: vantorel compare [OPTIONS] DOCUMENT1 DOCUMENT2\n"
-        "       vantorel compare [OPTIONS] --pairs FILE\n"
-        "       vantorel compare [OPTIONS] --page-text DOCUMENT\n"
-        "\n"
-        "Compares two documents as the window does, without a window: prints the lines of\n"
-        "document 1 that have no equal line in document 2, then those of document 2 that have\n"
-        "none in document 1. A DOCUMENT is a file path, a file:// address or a web address.\n"
-        "\n"
-        "Options:\n"
-        "  -f, --format FORMAT     default: a block of lines under a heading for each document,\n"
-        "                          with invisible characters shown as \\t and \\uXXXX escapes;\n"
-        "                          json: one JSON object; lines: each raw line after 1 or 2\n"
-        "                          and a tab.\n"
-        "      --page-text DOCUMENT  Print the page text of one document, as the window's page\n"
-        "                          text file holds it, in UTF-8, and exit.\n"
-        "      --pairs FILE        Compare every pair of FILE (- for standard input): one pair a\n"
-        "                          line, the two documents separated by a tab.\n"
-        "  -t, --timeout SECONDS   How long a page may take to load (30).\n"
-        "  -h, --help              Show this help and exit.\n"
-        "  -v, --version           Show the version and exit.\n"
-        "\n"
-        "Exit status: 0 when neither document has a line missing from the other, 1 when some\n"
-        "line is missing, 2 on trouble (with --pairs, the worst status of all pairs).\n");
+               "Usage: vantorel compare [OPTIONS] DOCUMENT1 DOCUMENT2\n"
+               "       vantorel compare [OPTIONS] --pairs FILE\n"
+               "       vantorel compare [OPTIONS] --page-text DOCUMENT\n"
+               "\n"
+               "Compares two documents as the window does, without a window: prints the lines of\n"
+               "document 1 that have no equal line in document 2, then those of document 2 that "
+               "have\n"
+               "none in document 1. A DOCUMENT is a file path, a file:// address or a web "
+               "address;\n"
+               "- is standard input, and a pipe (such as <(command)) is read whole. Write ./-name "
+               "or\n"
+               "put -- before a file whose name starts with '-'.\n"
+               "\n"
+               "Options:\n"
+               "  -f, --format FORMAT     default: a block of lines under a heading for each "
+               "document,\n"
+               "                          with invisible characters shown as \\t and \\uXXXX "
+               "escapes;\n"
+               "                          json: one JSON object; lines: each raw line after 1 or "
+               "2\n"
+               "                          and a tab.\n"
+               "  -z, --zero-terminated   With --format lines, end each line with NUL, not a line "
+               "feed.\n"
+               "      --page-text DOCUMENT  Print the page text of one document, as the window's "
+               "page\n"
+               "                          text file holds it, in UTF-8, and exit.\n"
+               "      --pairs FILE        Compare every pair of FILE (- for standard input): one "
+               "pair a\n"
+               "                          line, the two documents separated by a tab; lines that "
+               "start\n"
+               "                          with # are skipped, and relative names are taken from "
+               "the\n"
+               "                          current folder. Each pair's result is written when it "
+               "ends.\n"
+               "  -t, --timeout SECONDS   How long a page may go without progress (nothing more\n"
+               "                          arriving, the page not growing) before it counts as "
+               "never\n"
+               "                          finishing (30). It does not bound the whole load, which\n"
+               "                          ends after five minutes in any case: at most %1.\n"
+               "      --max-time SECONDS  How long one document's load may take in all, progress "
+               "or\n"
+               "                          not (%1, the most).\n"
+               "  -h, --help              Show this help and exit.\n"
+               "  -v, --version           Show the version and exit.\n"
+               "\n"
+               "Exit status: 0 when neither document has a line missing from the other, 1 when "
+               "some\n"
+               "line is missing, 2 on trouble (with --pairs, the worst status of all pairs), such "
+               "as a\n"
+               "document that cannot be read or standard output that cannot be written.\n")
+        .arg(kLongestLoadSeconds);
 }
 
 } // namespace Cli

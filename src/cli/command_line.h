@@ -10,6 +10,14 @@ namespace Cli {
 // The exit status for trouble: a wrong argument, a document that cannot be read or compared.
 inline constexpr int kTrouble = 2;
 
+// The longest that the load of one page may take, in seconds: the engine's own cap
+// (WebBrowser::kOverallWaitBound). Neither bound of the command line may go beyond it.
+inline constexpr int kLongestLoadSeconds = 300;
+
+// Where standard error goes: to a terminal, where a refusal is read, or to where nobody sees it,
+// as when a desktop's launcher starts the program.
+enum class ErrorsShown { OnTerminal, Nowhere };
+
 // How `vantorel compare` prints its results.
 enum class Format {
     Default, // for people: two headed blocks, invisible characters made visible
@@ -30,8 +38,16 @@ struct Request
     QStringList documents;
     QString pairsFile; // "-" is standard input
     Format format = Format::Default;
-    // How long a page may take to complete; as long as the window waits unless told otherwise.
+    // --format lines: each line ends with a NUL character, not a line feed.
+    bool nulTerminated = false;
+    // How long a page may go without progress before it counts as never finishing; as long as
+    // the window waits unless told otherwise.
     int timeoutSeconds = 30;
+    // How long one document's load may take in all, progress or not.
+    int maxTimeSeconds = kLongestLoadSeconds;
+    // The window's documents beyond the two it opens, when they came from a desktop (they are
+    // told in a message box rather than refused on a standard error that nobody sees).
+    QStringList notOpened;
     QString output;
     QString error;
     int exitStatus = 0;
@@ -39,7 +55,8 @@ struct Request
 
 // The first argument is the program itself. `vantorel compare ...` asks for a comparison without
 // a window; anything else is the window, with its documents.
-Request ParseCommandLine(const QStringList &arguments);
+Request ParseCommandLine(const QStringList &arguments,
+                         ErrorsShown errors = ErrorsShown::OnTerminal);
 
 // The program's version, as --version prints it.
 QString VersionText();

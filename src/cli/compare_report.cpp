@@ -1,5 +1,7 @@
 #include "cli/compare_report.h"
 
+#include "platform/file_names.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,24 +43,48 @@ bool hidden(char32_t code)
     }
 }
 
+// The characters as the default format shows them: a tab as \t, the hidden ones escaped.
+void appendVisible(QString &shown, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        char32_t code = c.unicode();
+        qsizetype width = 1;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text.at(i + 1));
+            width = 2;
+        }
+        if (code == U'\t')
+            shown += QLatin1String("\\t");
+        else if (hidden(code))
+            shown += escape(code);
+        else
+            shown += text.mid(i, width);
+        i += width;
+    }
+}
+
 QString heading(const ComparedDocument &source, int sourceNumber, const ComparedDocument &other)
 {
     const int count = source.missingCount;
+    // One pass, so that a name that holds "%5" stays as it is.
     return QStringLiteral("%1 %2 of document %3 (%4) %5 no equal line in document %6 (%7):\n")
-        .arg(count)
-        .arg(count == 1 ? QLatin1String("line") : QLatin1String("lines"))
-        .arg(sourceNumber)
-        .arg(source.name)
-        .arg(count == 1 ? QLatin1String("has") : QLatin1String("have"))
-        .arg(3 - sourceNumber)
-        .arg(other.name);
+        .arg(QString::number(count), count == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
+             QString::number(sourceNumber), VisibleName(source.name),
+             count == 1 ? QStringLiteral("has") : QStringLiteral("have"),
+             QString::number(3 - sourceNumber), VisibleName(other.name));
 }
 
 QString pairHeading(const QString &name1, const QString &name2, const PairPlace &place)
 {
-    // A line of the pairs file that names no pair is shown as it stands.
-    const QString names = name2.isEmpty() ? name1 : QStringLiteral("%1 and %2").arg(name1, name2);
-    return QStringLiteral("=== Pair %1 (line %2): %3\n").arg(place.number).arg(place.line).arg(names);
+    // A line of the pairs file that names no pair is shown whole.
+    const QString names = name2.isEmpty()
+        ? VisibleName(name1)
+        : QStringLiteral("%1 and %2").arg(VisibleName(name1), VisibleName(name2));
+    return QStringLiteral("=== Pair %1 (line %2): %3\n")
+        .arg(place.number)
+        .arg(place.line)
+        .arg(names);
 }
 
 QJsonObject jsonDocument(const ComparedDocument &document)
@@ -106,28 +132,22 @@ QString VisibleLine(QStringView line)
         --end;
     QString shown;
     shown.reserve(line.size());
-    for (qsizetype i = 0; i < end;) {
-        const QChar c = line.at(i);
-        char32_t code = c.unicode();
-        qsizetype width = 1;
-        if (c.isHighSurrogate() && i + 1 < end && line.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c, line.at(i + 1));
-            width = 2;
-        }
-        if (code == U'\t')
-            shown += QLatin1String("\\t");
-        else if (hidden(code))
-            shown += escape(code);
-        else
-            shown += line.mid(i, width);
-        i += width;
-    }
+    appendVisible(shown, line.first(end));
     for (qsizetype i = end; i < line.size(); ++i)
         shown += escape(U' ');
     return shown;
 }
 
-QByteArray FormatComparison(Format format, const Comparison &comparison, const PairPlace &place)
+QString VisibleName(const QString &name)
+{
+    QString shown;
+    shown.reserve(name.size());
+    appendVisible(shown, FileNames::readable(name));
+    return shown;
+}
+
+QByteArray FormatComparison(Format format, const Comparison &comparison, const PairPlace &place,
+                            char lineEnd)
 {
     switch (format) {
     case Format::Json:
@@ -137,14 +157,15 @@ QByteArray FormatComparison(Format format, const Comparison &comparison, const P
                         place);
     case Format::Lines: {
         QString out;
-        const QString prefix = place.number > 0 ? QStringLiteral("%1\t").arg(place.number) : QString();
+        const QString prefix
+            = place.number > 0 ? QStringLiteral("%1\t").arg(place.number) : QString();
         auto list = [&](const ComparedDocument &document, QLatin1String number) {
             document.forEachMissing([&](int, QStringView text) {
                 out += prefix;
                 out += number;
                 out += QLatin1Char('\t');
                 out += text;
-                out += QLatin1Char('\n');
+                out += QLatin1Char(lineEnd);
             });
         };
         list(comparison.one, QLatin1String("1"));
@@ -176,11 +197,12 @@ QByteArray FormatTrouble(Format format, const QString &name1, const QString &nam
 {
     switch (format) {
     case Format::Json:
-        return jsonLine({{QStringLiteral("status"), 2},
-                         {QStringLiteral("error"), reason},
-                         {QStringLiteral("document1"), QJsonObject {{QStringLiteral("name"), name1}}},
-                         {QStringLiteral("document2"), QJsonObject {{QStringLiteral("name"), name2}}}},
-                        place);
+        return jsonLine(
+            {{QStringLiteral("status"), 2},
+             {QStringLiteral("error"), reason},
+             {QStringLiteral("document1"), QJsonObject {{QStringLiteral("name"), name1}}},
+             {QStringLiteral("document2"), QJsonObject {{QStringLiteral("name"), name2}}}},
+            place);
     case Format::Lines:
         return {};
     case Format::Default:

@@ -54,8 +54,9 @@ struct PairPlace
     int line = 0;
 };
 
-// The printed result of one comparison.
-QByteArray FormatComparison(Format format, const Comparison &comparison, const PairPlace &place);
+// The printed result of one comparison. `lineEnd` ends each line of the lines format.
+QByteArray FormatComparison(Format format, const Comparison &comparison, const PairPlace &place,
+                            char lineEnd = '\n');
 // What a pair that could not be compared prints on standard output in --pairs mode (its reason
 // goes to standard error): the heading, or a JSON object with status 2 and the reason.
 QByteArray FormatTrouble(Format format, const QString &name1, const QString &name2,
@@ -65,5 +66,9 @@ QByteArray FormatTrouble(Format format, const QString &name1, const QString &nam
 // ones included), every blank other than the plain space, and the blanks that end a line as
 // \uXXXX (\UXXXXXXXX beyond the first plane). Every other character stands as it is.
 QString VisibleLine(QStringView line);
+
+// A document's name as messages and headings show it: its characters as VisibleLine shows them
+// (blanks at its end aside), and each byte of a file name that is not UTF-8 as \xHH.
+QString VisibleName(const QString &name);
 
 } // namespace Cli

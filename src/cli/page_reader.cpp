@@ -1,21 +1,73 @@
 #include "cli/page_reader.h"
 
 #include "app/form1.h"
+#include "cli/command_line.h"
 #include "loading/page_to_text.h"
+#include "loading/streamed_documents.h"
 #include "platform/failure.h"
+#include "platform/file_names.h"
 #include "platform/rich_text_box.h"
 #include "platform/text_decoding.h"
 #include "platform/web_browser.h"
 
+#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
+
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Cli {
 
-PageReader::PageReader(std::chrono::milliseconds waitBound)
+static_assert(std::chrono::seconds(kLongestLoadSeconds) == WebBrowser::kOverallWaitBound);
+
+namespace {
+
+qint64 wholeSeconds(std::chrono::milliseconds bound)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(bound).count();
+}
+
+// A file's bytes, checked as a page's file: there, a regular file, readable, not binary.
+void checkFile(const QString &path)
+{
+    const std::optional<struct stat> info = FileNames::status(path);
+    if (!info)
+        throw Failure(QStringLiteral("does not exist"));
+    if (S_ISDIR(info->st_mode))
+        throw Failure(QStringLiteral("is a folder, not a file"));
+    // Opening a pipe would wait for a writer, and a device may never end.
+    if (!S_ISREG(info->st_mode))
+        throw Failure(QStringLiteral("is not a regular file (it is a device, a pipe or a "
+                                     "socket), not a page"));
+    const int descriptor = ::open(FileNames::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    QFile file;
+    if (descriptor < 0
+        || !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const QString reason = descriptor < 0 ? qt_error_string(errno) : file.errorString();
+        if (descriptor >= 0)
+            ::close(descriptor);
+        throw Failure(QStringLiteral("cannot be read: %1").arg(reason));
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    if (!TextDecoding::decode(bytes))
+        throw Failure(QStringLiteral("holds binary data, not a page"));
+}
+
+} // namespace
+
+PageReader::PageReader(std::chrono::milliseconds waitBound, std::chrono::milliseconds loadBound)
     : m_form(std::make_unique<Form1>())
 {
-    m_form->WebBrowser1->setWaitBound(waitBound);
+    WebBrowser &browser = *m_form->WebBrowser1;
+    browser.setWaitBound(waitBound);
+    browser.setOverallBound(loadBound);
+    // Reading the text belongs to the load: it waits no longer than the load may take.
+    browser.setScriptBound(std::min(browser.scriptBound(), loadBound));
     // The window is shown on the offscreen platform only, so that its browser is a live one as
     // in a window on a screen.
     m_form->show();
@@ -25,36 +77,46 @@ PageReader::~PageReader() = default;
 
 QString PageReader::pageText(const NamedDocuments::Source &source)
 {
-    if (source.kind == NamedDocuments::Source::Kind::File) {
-        const QFileInfo info(source.location);
-        if (!info.exists())
-            throw Failure(QStringLiteral("does not exist"));
-        if (info.isDir())
-            throw Failure(QStringLiteral("is a folder, not a file"));
-        // Opening a pipe would wait for a writer, and a device may never end.
-        if (!info.isFile())
-            throw Failure(QStringLiteral("is not a regular file (it is a device, a pipe or a "
-                                         "socket), not a page"));
-        QFile file(source.location);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Failure(QStringLiteral("cannot be read: %1").arg(file.errorString()));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw Failure(QStringLiteral("cannot be read: %1").arg(file.errorString()));
-        if (!TextDecoding::decode(bytes))
+    switch (source.kind) {
+    case NamedDocuments::Source::Kind::Stream: {
+        const StreamedDocuments::LocalCopy copy(source.location);
+        if (!TextDecoding::decode(copy.bytes()))
             throw Failure(QStringLiteral("holds binary data, not a page"));
+        return readPage(copy.path());
     }
+    case NamedDocuments::Source::Kind::File:
+        checkFile(source.location);
+        break;
+    case NamedDocuments::Source::Kind::Address:
+        break;
+    }
+    return readPage(source.location);
+}
+
+QString PageReader::readPage(const QString &location)
+{
     WebBrowser &browser = *m_form->WebBrowser1;
+    QElapsedTimer clock;
+    clock.start();
+    // The whole load ran out of time: whatever the engine then held is not the page.
+    const auto outOfTime
+        = [&] { return std::chrono::milliseconds(clock.elapsed()) >= browser.overallBound(); };
+    const Failure outOfTimeFailure(QStringLiteral("did not finish loading within %1 seconds in all")
+                                       .arg(wholeSeconds(browser.overallBound())));
     HTML::PageText page;
     try {
-        page = HTML::ReadPageText(browser, source.location);
+        page = HTML::ReadPageText(browser, location);
     } catch (const Failure &failure) {
-        throw Failure(QStringLiteral("could not be read as a page (%1)").arg(failure.description()));
+        if (outOfTime())
+            throw outOfTimeFailure;
+        throw Failure(
+            QStringLiteral("could not be read as a page (%1)").arg(failure.description()));
     }
+    if (!page.complete && outOfTime())
+        throw outOfTimeFailure;
     if (!page.complete)
         throw Failure(QStringLiteral("did not finish loading within %1 seconds")
-                          .arg(std::chrono::duration_cast<std::chrono::seconds>(browser.waitBound())
-                                   .count()));
+                          .arg(wholeSeconds(browser.waitBound())));
     // The browser takes an error page for a page; a script needs to know.
     const std::optional<QWebEngineLoadingInfo> &end = browser.lastLoadEnd();
     if (end && end->status() == QWebEngineLoadingInfo::LoadFailedStatus) {
@@ -86,7 +148,7 @@ QString PageReader::paneText(const NamedDocuments::Source &source)
                           .arg(failure.description()));
     }
     // "Load HTML" closes a file's text with a carriage return; "Load Site" adds none.
-    if (source.kind == NamedDocuments::Source::Kind::File)
+    if (source.kind != NamedDocuments::Source::Kind::Address)
         pane += QChar(13);
     return pane;
 }

@@ -17,21 +17,26 @@ namespace Cli {
 class PageReader
 {
 public:
-    explicit PageReader(std::chrono::milliseconds waitBound);
+    // `waitBound` is how long a page may go without progress; `loadBound` how long its load may
+    // take in all.
+    PageReader(std::chrono::milliseconds waitBound, std::chrono::milliseconds loadBound);
     ~PageReader();
     PageReader(const PageReader &) = delete;
     PageReader &operator=(const PageReader &) = delete;
 
     // The page text: the body's innerText as the engine gives it. Throws Failure with one
-    // sentence about what went wrong (a missing, unreadable or binary file, a folder, an address
-    // that cannot be loaded or does not complete within the wait bound).
+    // sentence about what went wrong (a missing, unreadable or binary file, a folder, a stream
+    // that is too long, an address that cannot be loaded or does not complete within the
+    // bounds).
     QString pageText(const NamedDocuments::Source &source);
 
     // The text of the document's full-text pane after the window loads it: the page text file's
-    // bytes as the pane reads them, with the closing carriage return for a file.
+    // bytes as the pane reads them, with the closing carriage return for a file or a stream.
     QString paneText(const NamedDocuments::Source &source);
 
 private:
+    QString readPage(const QString &location);
+
     std::unique_ptr<Form1> m_form;
 };
 

@@ -3,39 +3,67 @@
 #include "app/form1.h"
 #include "loading/load_commands.h"
 #include "loading/rtb_load.h"
-#include "support/file_utils.h"
+#include "loading/streamed_documents.h"
+#include "platform/dialog_service.h"
+#include "platform/failure.h"
+#include "platform/file_names.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 
 namespace NamedDocuments {
 
+namespace {
+
+Source fileOrStream(const QString &path)
+{
+    return {StreamedDocuments::IsStream(path) ? Source::Kind::Stream : Source::Kind::File, path};
+}
+
+} // namespace
+
 Source Classify(const QString &name)
 {
+    if (StreamedDocuments::IsStream(name))
+        return {Source::Kind::Stream, name};
     if (name.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
         const QUrl url(name);
         if (url.isLocalFile())
-            return {Source::Kind::File, QFileInfo(url.toLocalFile()).absoluteFilePath()};
+            return fileOrStream(FileNames::absolute(FileNames::fromUrl(url)));
     }
-    const QFileInfo info(name);
-    if (name.isEmpty() || info.exists())
-        return {Source::Kind::File, name.isEmpty() ? name : info.absoluteFilePath()};
+    if (name.isEmpty() || FileNames::status(name))
+        return {Source::Kind::File, name.isEmpty() ? name : FileNames::absolute(name)};
     // Two letters at least, so that no one-letter folder name passes for a scheme.
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
     if (scheme.match(name).hasMatch())
         return {Source::Kind::Address, name};
-    return {Source::Kind::File, info.absoluteFilePath()};
+    return {Source::Kind::File, FileNames::absolute(name)};
 }
 
 void Load(Form1 &form, int document, const Source &source)
 {
-    if (source.kind == Source::Kind::Address) {
+    switch (source.kind) {
+    case Source::Kind::Address:
         LoadCommands::LoadSite(form, document, source.location);
         return;
+    case Source::Kind::Stream:
+        try {
+            const StreamedDocuments::LocalCopy copy(source.location);
+            LoadCommands::LoadHtmlFile(form, document, copy.path());
+        } catch (const Failure &failure) {
+            const QString name = source.location == QLatin1String("-")
+                ? QStringLiteral("Standard input")
+                : FileNames::readable(source.location);
+            MsgBox(QStringLiteral("%1 %2.").arg(name, failure.description()),
+                   MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation);
+        }
+        return;
+    case Source::Kind::File:
+        break;
     }
     // The dialog offers only files that exist; a missing one gets the load procedure's message.
-    if (!Main::FileExists(source.location)) {
+    const std::optional<struct stat> info = FileNames::status(source.location);
+    if (!info || S_ISDIR(info->st_mode)) {
         RTB::LoadRTB(*form.fullTextPane(document), source.location);
         return;
     }

@@ -1,14 +1,13 @@
 #include "platform/web_browser.h"
 
 #include "platform/failure.h"
+#include "platform/file_names.h"
 #include "platform/page_settling.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStringConverter>
@@ -55,9 +54,9 @@ constexpr const char *kReadBodyText = R"js(
 // its own for them.
 void checkLocalDocument(const QString &path)
 {
-    const QString shown = QDir::toNativeSeparators(path);
+    const QString shown = FileNames::readable(path);
     const int descriptor
-        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        = ::open(FileNames::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
@@ -265,9 +264,10 @@ void WebBrowser::prepareProcess()
 
 QUrl WebBrowser::addressToUrl(const QString &address)
 {
-    // A path is taken as it stands: spaces, '#', '?' and back-slashes are parts of a file name.
+    // A path is taken as it stands: spaces, '#', '?' and back-slashes are parts of a file name,
+    // and so is every byte of a name that is not UTF-8.
     if (address.startsWith(QLatin1Char('/')))
-        return QUrl::fromLocalFile(address);
+        return FileNames::toUrl(address);
     const QString typed = address.trimmed();
     // An address that names its scheme is taken as written: guessing would turn a mistyped
     // address into some other address. A shorter one ("host:port/page") is completed.
@@ -294,7 +294,7 @@ void WebBrowser::Navigate(const QString &address)
                                      "https) nor the path of a file")
                           .arg(address));
     if (url.isLocalFile())
-        checkLocalDocument(url.toLocalFile());
+        checkLocalDocument(FileNames::fromUrl(url));
     ensureEngine();
     // Only the part after '#' changes: the engine moves within the document it holds and
     // reports no load for it, only the new address.
@@ -349,7 +349,7 @@ bool WebBrowser::WaitWhileLoading()
         QTimer check;
         connect(&check, &QTimer::timeout, &loop, [&, grown, waiting] {
             if (std::chrono::milliseconds(sinceProgress.elapsed()) >= m_waitBound
-                || std::chrono::milliseconds(overall.elapsed()) >= kOverallWaitBound) {
+                || std::chrono::milliseconds(overall.elapsed()) >= m_overallBound) {
                 loop.quit();
                 return;
             }

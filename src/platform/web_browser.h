@@ -38,7 +38,7 @@ public:
     // How long the wait for a page lets the event loop run without progress (nothing more
     // arrived, the document did not grow) before the text is taken as the document holds it.
     static constexpr std::chrono::milliseconds kDefaultWaitBound {30000};
-    // The longest wait for a page that keeps making progress.
+    // The longest wait for a page that keeps making progress, unless a shorter one is set.
     static constexpr std::chrono::milliseconds kOverallWaitBound {300000};
     // How often the wait looks for progress.
     static constexpr std::chrono::milliseconds kProgressCheckInterval {1000};
@@ -99,6 +99,9 @@ public:
 
     void setWaitBound(std::chrono::milliseconds bound) { m_waitBound = bound; }
     std::chrono::milliseconds waitBound() const { return m_waitBound; }
+    // How long the wait for a page may take in all, progress or not (checked with the progress).
+    void setOverallBound(std::chrono::milliseconds bound) { m_overallBound = bound; }
+    std::chrono::milliseconds overallBound() const { return m_overallBound; }
     void setScriptBound(std::chrono::milliseconds bound) { m_scriptBound = bound; }
     std::chrono::milliseconds scriptBound() const { return m_scriptBound; }
 
@@ -150,5 +153,6 @@ private:
     // Counts the Navigate and Stop calls, so a wait knows whether its load is still the current.
     quint64 m_navigation = 0;
     std::chrono::milliseconds m_waitBound = kDefaultWaitBound;
+    std::chrono::milliseconds m_overallBound = kOverallWaitBound;
     std::chrono::milliseconds m_scriptBound = kDefaultScriptBound;
 };

@@ -17,8 +17,12 @@ private slots:
     void parse_data();
     void parse();
     void helpNamesEveryOption();
+    void fromADesktop_data();
+    void fromADesktop();
     void visibleLine_data();
     void visibleLine();
+    void visibleName_data();
+    void visibleName();
     void formats();
 };
 
@@ -102,6 +106,48 @@ void tst_CommandLine::parse_data()
         << 2 << "cannot be used together";
     QTest::newRow("compare --help") << args({"compare", "--help"}) << Action::Exit << none << 0
                                     << "Usage: vantorel compare [OPTIONS] DOCUMENT1 DOCUMENT2";
+    QTest::newRow("compare, a name with a leading dash")
+        << args({"compare", "-odd.html", "b.html"}) << Action::Exit << none << 2
+        << "Unknown option '-odd.html'; to compare a file whose name starts with '-', write "
+           "./-odd.html or put -- before it.";
+    QTest::newRow("compare, a name with two leading dashes")
+        << args({"compare", "a.html", "--draft.html"}) << Action::Exit << none << 2
+        << "Unknown option '--draft.html'; to compare a file whose name starts with '-', write "
+           "./--draft.html";
+    QTest::newRow("compare, a dashed value is a value, not a name")
+        << args({"compare", "--pairs", "-p.tsv", "--colour"}) << Action::Exit << none << 2
+        << "Unknown option 'colour'.";
+    QTest::newRow("compare, a name with a leading dash after --")
+        << args({"compare", "--", "-odd.html", "b.html"}) << Action::Compare
+        << QStringList {"-odd.html", "b.html"} << 0 << "";
+    QTest::newRow("window, a name with a leading dash")
+        << args({"-odd.html"}) << Action::Exit << none << 2
+        << "Unknown option '-odd.html'; to compare a file whose name starts with '-', write "
+           "./-odd.html or put -- before it.";
+    QTest::newRow("compare, standard input") << args({"compare", "-", "b.html"}) << Action::Compare
+                                             << QStringList {"-", "b.html"} << 0 << "";
+    QTest::newRow("compare, timeout at the cap")
+        << args({"compare", "--timeout", "300", "a", "b"}) << Action::Compare
+        << QStringList {"a", "b"} << 0 << "";
+    QTest::newRow("compare, timeout above the cap")
+        << args({"compare", "--timeout", "301", "a", "b"}) << Action::Exit << none << 2
+        << "from 1 to 300 (the longest that a load may take), not '301'";
+    QTest::newRow("compare, no maximum time")
+        << args({"compare", "--max-time", "0", "a", "b"}) << Action::Exit << none << 2
+        << "The maximum time must be a whole number of seconds from 1 to 300 (the longest that a "
+           "load may take), not '0'";
+    QTest::newRow("compare, maximum time above the cap")
+        << args({"compare", "--max-time=301", "a", "b"}) << Action::Exit << none << 2
+        << "not '301'";
+    QTest::newRow("compare, NUL ends without the lines format")
+        << args({"compare", "-z", "a", "b"}) << Action::Exit << none << 2
+        << "-z ends the lines of --format lines with NUL; it goes with that format only.";
+    QTest::newRow("compare, NUL ends with page text")
+        << args({"compare", "-f", "lines", "-z", "--page-text", "a"}) << Action::Exit << none << 2
+        << "goes with that format only";
+    QTest::newRow("compare, lines ended by NUL")
+        << args({"compare", "-zf", "lines", "a", "b"}) << Action::Compare << QStringList {"a", "b"}
+        << 0 << "";
     QTest::newRow("a file named compare, as a path")
         << args({"./compare"}) << Action::Window << QStringList {"./compare"} << 0 << "";
 }
@@ -136,7 +182,8 @@ void tst_CommandLine::parse()
 void tst_CommandLine::helpNamesEveryOption()
 {
     const QString help = Cli::CompareHelpText();
-    for (const char *option : {"--format", "--page-text", "--pairs", "--timeout", "--help", "--version"})
+    for (const char *option : {"--format", "--page-text", "--pairs", "--timeout", "--max-time",
+                               "--zero-terminated", "--help", "--version"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     const Request json = Cli::ParseCommandLine(
         {QStringLiteral("vantorel"), QStringLiteral("compare"), QStringLiteral("-f"),
@@ -144,10 +191,61 @@ void tst_CommandLine::helpNamesEveryOption()
          QStringLiteral("b")});
     QCOMPARE(json.format, Cli::Format::Lines);
     QCOMPARE(json.timeoutSeconds, 7);
-    QCOMPARE(Cli::ParseCommandLine({QStringLiteral("vantorel"), QStringLiteral("compare"),
-                                    QStringLiteral("a"), QStringLiteral("b")})
-                 .timeoutSeconds,
-             30);
+    const Request plain
+        = Cli::ParseCommandLine({QStringLiteral("vantorel"), QStringLiteral("compare"),
+                                 QStringLiteral("a"), QStringLiteral("b")});
+    QCOMPARE(plain.timeoutSeconds, 30);
+    QCOMPARE(plain.maxTimeSeconds, 300);
+    QVERIFY(!plain.nulTerminated);
+    const Request bounded = Cli::ParseCommandLine(
+        {QStringLiteral("vantorel"), QStringLiteral("compare"), QStringLiteral("--max-time"),
+         QStringLiteral("12"), QStringLiteral("--format=lines"),
+         QStringLiteral("--zero-terminated"), QStringLiteral("a"), QStringLiteral("b")});
+    QCOMPARE(bounded.maxTimeSeconds, 12);
+    QVERIFY(bounded.nulTerminated);
+    // What --timeout bounds, and its cap, are in the help.
+    QVERIFY(help.contains(QLatin1String("without progress")));
+    QVERIFY(help.contains(QLatin1String("at most 300")));
+}
+
+void tst_CommandLine::fromADesktop_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QStringList>("documents");
+    QTest::addColumn<QStringList>("notOpened");
+
+    const QStringList three {"vantorel", "file:///a.html", "file:///b.html", "file:///c.html"};
+    QTest::newRow("three documents on a terminal: refused")
+        << three << true << Action::Exit << QStringList() << QStringList();
+    QTest::newRow("three documents from a desktop: the first two")
+        << three << false << Action::Window << QStringList {"file:///a.html", "file:///b.html"}
+        << QStringList {"file:///c.html"};
+    QTest::newRow("four documents from a desktop")
+        << QStringList {"vantorel", "a", "b", "c", "d"} << false << Action::Window
+        << QStringList {"a", "b"} << QStringList {"c", "d"};
+    QTest::newRow("two documents from a desktop")
+        << QStringList {"vantorel", "a", "b"} << false << Action::Window << QStringList {"a", "b"}
+        << QStringList();
+    QTest::newRow("a wrong option from a desktop is still refused")
+        << QStringList {"vantorel", "--frobnicate", "a", "b", "c"} << false << Action::Exit
+        << QStringList() << QStringList();
+}
+
+void tst_CommandLine::fromADesktop()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, terminal);
+    QFETCH(Action, action);
+    QFETCH(QStringList, documents);
+    QFETCH(QStringList, notOpened);
+    const Request request = Cli::ParseCommandLine(
+        arguments, terminal ? Cli::ErrorsShown::OnTerminal : Cli::ErrorsShown::Nowhere);
+    QCOMPARE(request.action, action);
+    QCOMPARE(request.documents, documents);
+    QCOMPARE(request.notOpened, notOpened);
+    QCOMPARE(request.exitStatus, action == Action::Exit ? 2 : 0);
 }
 
 void tst_CommandLine::visibleLine_data()
@@ -182,6 +280,33 @@ void tst_CommandLine::visibleLine()
     QCOMPARE(Cli::VisibleLine(line), shown);
 }
 
+void tst_CommandLine::visibleName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain name as it is") << "Übersicht ä.htm"
+                                         << "Übersicht ä.htm";
+    QTest::newRow("blanks at the end as they are") << "a.html  "
+                                                   << "a.html  ";
+    QTest::newRow("tab and control characters") << "a\tb\x01\x1b[2J\n.html"
+                                                << "a\\tb\\u0001\\u001b[2J\\u000a.html";
+    QTest::newRow("a direction override")
+        << QStringLiteral("a") + QChar(0x202E) + QStringLiteral("b") << "a\\u202eb";
+    QTest::newRow("bytes that are not UTF-8")
+        << QStringLiteral("caf") + QChar(0xDCE9) + QStringLiteral(".html") + QChar(0xDCFF)
+        << "caf\\xE9.html\\xFF";
+    QTest::newRow("back-slash stands for itself") << "a\\xE9"
+                                                  << "a\\xE9";
+}
+
+void tst_CommandLine::visibleName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QCOMPARE(Cli::VisibleName(name), shown);
+}
+
 void tst_CommandLine::formats()
 {
     const Cli::Comparison comparison
@@ -197,12 +322,26 @@ void tst_CommandLine::formats()
              QStringLiteral("1\tb \n1\tb \n2\td\t\n"));
     QCOMPARE(QString::fromUtf8(Cli::FormatComparison(Cli::Format::Lines, comparison, {4, 9})),
              QStringLiteral("4\t1\tb \n4\t1\tb \n4\t2\td\t\n"));
+    // Ended by NUL, a line that holds a line feed is one record.
+    const Cli::Comparison breaks = Cli::Compare(QStringLiteral("x"), QStringLiteral("a\nb\rc"),
+                                                QStringLiteral("y"), QStringLiteral("c"));
+    QCOMPARE(Cli::FormatComparison(Cli::Format::Lines, breaks, {}, '\0'),
+             QByteArray("1\ta\nb\0", 6));
+    QCOMPARE(Cli::FormatComparison(Cli::Format::Lines, breaks, {}), QByteArray("1\ta\nb\n"));
     QCOMPARE(Cli::FormatComparison(Cli::Format::Json, comparison, {}),
              QByteArray(R"({"document1":{"count":2,"lines":[{"line":2,"text":"b "},)"
                         R"({"line":4,"text":"b "}],"name":"one.html"},)"
                         R"("document2":{"count":1,"lines":[{"line":3,"text":"d\t"}],)"
                         R"("name":"two.html"},"status":1})"
                         "\n"));
+
+    // A name may hold what looks like a place for an argument.
+    const Cli::Comparison percent = Cli::Compare(QStringLiteral("100%5.html"), QStringLiteral("a"),
+                                                 QStringLiteral("b%1.html"), QStringLiteral("a"));
+    QCOMPARE(QString::fromUtf8(Cli::FormatComparison(Cli::Format::Default, percent, {})),
+             QStringLiteral("0 lines of document 1 (100%5.html) have no equal line in document 2 "
+                            "(b%1.html):\n0 lines of document 2 (b%1.html) have no equal line in "
+                            "document 1 (100%5.html):\n"));
 
     const Cli::Comparison same = Cli::Compare(QStringLiteral("x"), QStringLiteral("a\ra\rb"),
                                               QStringLiteral("y"), QStringLiteral("b\ra"));

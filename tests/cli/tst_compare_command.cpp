@@ -9,6 +9,7 @@
 #include "testkit/test_files.h"
 
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +24,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // `vantorel compare` as scripts meet it: a child process, its standard output, standard error and
 // exit status.
@@ -47,6 +49,12 @@ private slots:
     void writesNothingAndRunsBesideAnother();
     void sameAsTheWindow_data();
     void sameAsTheWindow();
+    void asAUnixToolExpects_data();
+    void asAUnixToolExpects();
+    void pairsAreWrittenAsTheyEnd();
+    void progressIsClearedBeforeOtherOutput();
+    void windowWithoutADisplay_data();
+    void windowWithoutADisplay();
 
 private:
     struct Run
@@ -60,6 +68,13 @@ private:
     std::unique_ptr<QProcess> start(const QStringList &arguments,
                                     const QProcessEnvironment &environment);
     static Run finish(QProcess &process);
+    // Runs `vantorel compare` and the rest of the command line on a terminal of its own
+    // (script(1)): what the terminal shows is the run's standard output.
+    Run runOnATerminal(const QString &rest);
+    // Runs a bash script in the fixtures' folder, with the program in $V.
+    Run runScript(const QString &script,
+                  const QProcessEnvironment &environment
+                  = QProcessEnvironment::systemEnvironment());
     QString fixture(const QString &name) const { return m_files.filePath(name); }
     QString expand(QString text) const;
 
@@ -95,6 +110,14 @@ void tst_CompareCommand::initTestCase()
     TestFiles::write(fixture(QStringLiteral("picture.png")),
                      QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     TestFiles::write(fixture(QStringLiteral("empty.tsv")), "\n\n");
+    // Names that the file system holds but that are not UTF-8, or hold control characters.
+    TestFiles::writeAtBytes(QFile::encodeName(m_files.path()) + "/caf\xe9.html", kTwo);
+    TestFiles::writeAtBytes(QFile::encodeName(m_files.path()) + "/tab\there\x01.html", kTwo);
+    // More page text than a pipe holds.
+    QByteArray longText;
+    for (int i = 0; i < 100000; ++i)
+        longText += "line " + QByteArray::number(i) + '\n';
+    TestFiles::write(fixture(QStringLiteral("long.html")), page("<pre>" + longText + "</pre>"));
     QDir(m_files.path()).mkdir(QStringLiteral("folder"));
     QCOMPARE(::mkfifo(QFile::encodeName(fixture(QStringLiteral("pipe"))).constData(), 0600), 0);
     // Characters that the panes store in their own way, a page text that reads as rich text, and
@@ -121,7 +144,13 @@ void tst_CompareCommand::initTestCase()
     m_form->show();
 }
 
-void tst_CompareCommand::cleanupTestCase() { m_form.reset(); }
+void tst_CompareCommand::cleanupTestCase()
+{
+    m_form.reset();
+    // The temporary folder cannot remove what Qt cannot name.
+    for (const char *name : {"/caf\xe9.html", "/tab\there\x01.html"})
+        ::unlink((QFile::encodeName(m_files.path()) + name).constData());
+}
 
 QString tst_CompareCommand::expand(QString text) const
 {
@@ -161,6 +190,37 @@ tst_CompareCommand::Run tst_CompareCommand::finish(QProcess &process)
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+tst_CompareCommand::Run tst_CompareCommand::runOnATerminal(const QString &rest)
+{
+    QProcess terminal;
+    terminal.setWorkingDirectory(m_files.path());
+    terminal.start(QStringLiteral("script"),
+                   {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                    QStringLiteral("'%1' compare %2").arg(QStringLiteral(VANTOREL_PROGRAM), rest),
+                    QStringLiteral("/dev/null")});
+    if (!terminal.waitForStarted()) {
+        QTest::qFail("script (package bsdutils) is needed", __FILE__, __LINE__);
+        return {};
+    }
+    terminal.closeWriteChannel();
+    return finish(terminal);
+}
+
+tst_CompareCommand::Run tst_CompareCommand::runScript(const QString &script,
+                                                      const QProcessEnvironment &environment)
+{
+    QProcess process;
+    QProcessEnvironment withProgram = environment;
+    withProgram.insert(QStringLiteral("V"), QStringLiteral(VANTOREL_PROGRAM));
+    process.setProcessEnvironment(withProgram);
+    process.setWorkingDirectory(m_files.path());
+    process.start(QStringLiteral("bash"), {QStringLiteral("-c"), expand(script)});
+    if (!process.waitForStarted())
+        return {};
+    process.closeWriteChannel();
+    return finish(process);
 }
 
 tst_CompareCommand::Run tst_CompareCommand::run(const QStringList &arguments,
@@ -350,16 +410,7 @@ void tst_CompareCommand::progressOnATerminal()
     // script(1) gives the command a terminal; without one, the pairs tests see no progress.
     TestFiles::write(fixture(QStringLiteral("two-pairs.tsv")),
                      "one.html\ttwo.html\none.html\tone copy.html\n");
-    QProcess terminal;
-    terminal.setWorkingDirectory(m_files.path());
-    terminal.start(QStringLiteral("script"),
-                   {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
-                    QStringLiteral("'%1' compare --pairs two-pairs.tsv >/dev/null")
-                        .arg(QStringLiteral(VANTOREL_PROGRAM)),
-                    QStringLiteral("/dev/null")});
-    QVERIFY2(terminal.waitForStarted(), "script (package bsdutils) is needed");
-    terminal.closeWriteChannel();
-    const Run result = finish(terminal);
+    const Run result = runOnATerminal(QStringLiteral("--pairs two-pairs.tsv >/dev/null"));
     QCOMPARE(result.status, 1);
     const QString shown = QString::fromUtf8(result.out);
     QVERIFY2(shown.contains(QRegularExpression(QStringLiteral(R"(\r1 of 2 pairs done, \d+\.\d s)")))
@@ -486,6 +537,197 @@ void tst_CompareCommand::sameAsTheWindow()
             QCOMPARE(paneText.mid(span.start, span.length), texts[document - 1].at(i));
         }
     }
+}
+
+void tst_CompareCommand::asAUnixToolExpects_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    // Standard error, whole.
+    QTest::addColumn<QString>("err");
+
+    const QByteArray oneAndTwo
+        = "1\tonly one\ttab\n1\trepeat \n1\trepeat \n2\tonly two\xc2\xa0nbsp\n";
+    auto row = [](const char *name, const char *script, int status, const QByteArray &out,
+                  const char *err) {
+        QTest::newRow(name) << QString::fromUtf8(script) << status << out << QString::fromUtf8(err);
+    };
+
+    // Standard output that cannot be written is trouble, told once; a reader that goes away is
+    // not.
+    row("page text to a full disk", R"("$V" compare --page-text one.html >/dev/full)", 2, "",
+        "vantorel: standard output: No space left on device\n");
+    row("comparison to a full disk", R"("$V" compare one.html two.html >/dev/full)", 2, "",
+        "vantorel: standard output: No space left on device\n");
+    row("pairs to a full disk",
+        R"(printf 'one.html\ttwo.html\none.html\ttwo.html\n' | "$V" compare --pairs - >/dev/full)",
+        2, "", "vantorel: standard output: No space left on device\n");
+    row("comparison to a closed standard output", R"("$V" compare one.html two.html >&-)", 2, "",
+        "vantorel: standard output: Bad file descriptor\n");
+    row("help to a full disk", R"("$V" --help >/dev/full)", 2, "",
+        "vantorel: standard output: No space left on device\n");
+    row("a reader that goes away",
+        R"("$V" compare --page-text long.html | head -c 10; exit ${PIPESTATUS[0]})", 0,
+        "line 0\nlin", "");
+
+    // Any name the file system holds opens, and is shown readably.
+    row("a name that is not UTF-8", R"("$V" compare -f lines one.html $'caf\xe9.html')", 1,
+        oneAndTwo, "");
+    row("a name that is not UTF-8, as a file:// address",
+        R"("$V" compare -f lines one.html "file://$PWD/caf%E9.html")", 1, oneAndTwo, "");
+    row("a name that is not UTF-8 in a pairs file, after a comment line",
+        R"(printf '# the pairs\none.html\tcaf\351.html\n' | "$V" compare -f lines --pairs -)", 1,
+        "1\t1\tonly one\ttab\n1\t1\trepeat \n1\t1\trepeat \n1\t2\tonly two\xc2\xa0nbsp\n", "");
+    row("names in headings", R"("$V" compare two.html $'caf\xe9.html')", 0,
+        "0 lines of document 1 (two.html) have no equal line in document 2 (caf\\xE9.html):\n"
+        "0 lines of document 2 (caf\\xE9.html) have no equal line in document 1 (two.html):\n",
+        "");
+    row("control characters in a heading", R"("$V" compare $'tab\there\x01.html' two.html)", 0,
+        "0 lines of document 1 (tab\\there\\u0001.html) have no equal line in document 2 "
+        "(two.html):\n0 lines of document 2 (two.html) have no equal line in document 1 "
+        "(tab\\there\\u0001.html):\n",
+        "");
+    row("a missing name that is not UTF-8", R"("$V" compare one.html $'gone\xe9.html')", 2, "",
+        "vantorel: Document 2, \"gone\\xE9.html\", does not exist.\n");
+    row("control characters in a message", R"("$V" compare one.html $'gone\x1b[2J\n.html')", 2, "",
+        "vantorel: Document 2, \"gone\\u001b[2J\\u000a.html\", does not exist.\n");
+
+    // Standard input, pipes and the null device are documents.
+    row("standard input", R"("$V" compare -f lines - two.html <one.html)", 1, oneAndTwo, "");
+    row("a pipe from process substitution",
+        R"("$V" compare -f lines <(cat one.html) <(cat two.html))", 1, oneAndTwo, "");
+    row("the null device", R"("$V" compare -f lines /dev/null two.html)", 1,
+        "2\tsame\n2\tonly two\xc2\xa0nbsp\n", "");
+    row("standard input twice is one document", R"("$V" compare -f lines - - <one.html)", 0, "",
+        "");
+    row("page text of standard input", R"("$V" compare --page-text - <two.html)", 0,
+        "same\nonly two\xc2\xa0nbsp\r\n", "");
+    row("binary standard input", R"("$V" compare - one.html <picture.png)", 2, "",
+        "vantorel: Document 1, \"-\", holds binary data, not a page.\n");
+    row("standard input that holds the pairs is no document",
+        R"(printf -- '-\tone.html\n' | "$V" compare --pairs -)", 2,
+        "=== Pair 1 (line 1): - and one.html\n(not compared: Pair 1 (line 1 of standard input) "
+        "names standard input, which holds the pairs.)\n\n",
+        "vantorel: Pair 1 (line 1 of standard input) names standard input, which holds the "
+        "pairs.\n");
+
+    // The bounds on a load.
+    row("a load bound in all", R"("$V" compare --timeout 300 --max-time 2 {server}/never one.html)",
+        2, "",
+        "vantorel: Document 1, \"{server}/never\", did not finish loading within 2 seconds in "
+        "all.\n");
+    row("a timeout above the cap", R"("$V" compare --timeout 400 one.html two.html)", 2, "",
+        "vantorel: The timeout must be a whole number of seconds from 1 to 300 (the longest that "
+        "a load may take), not '400'. Try 'vantorel compare --help'.\n");
+
+    // Lines ended by NUL: a line that holds a line feed stays one record.
+    row("lines ended by NUL", R"("$V" compare -f lines -z one.html two.html)", 1,
+        QByteArray(oneAndTwo).replace('\n', '\0'), "");
+    row("a line separator in a NUL-ended line",
+        R"("$V" compare -f lines -z tricky1.html tricky2.html | tr '\0' '|' | head -c 9)", 0,
+        "1\ta\nb|1\tc", "");
+}
+
+void tst_CompareCommand::asAUnixToolExpects()
+{
+    QFETCH(QString, script);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QString, err);
+    const Run result = runScript(script);
+    QCOMPARE(QString::fromUtf8(result.err), expand(err));
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.status, status);
+}
+
+void tst_CompareCommand::pairsAreWrittenAsTheyEnd()
+{
+    // The third pair never ends: the first two must reach the pipe meanwhile, and stay when the
+    // run is ended.
+    TestFiles::write(fixture(QStringLiteral("slow-pairs.tsv")),
+                     expand(QStringLiteral("one.html\ttwo.html\none.html\tone copy.html\n"
+                                           "{server}/never\tone.html\n"))
+                         .toUtf8());
+    const std::unique_ptr<QProcess> process = start(
+        {QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--timeout"),
+         QStringLiteral("300"), QStringLiteral("--pairs"), QStringLiteral("slow-pairs.tsv")},
+        QProcessEnvironment::systemEnvironment());
+    QVERIFY(process->waitForStarted());
+    QByteArray out;
+    const QDeadlineTimer deadline(120000);
+    QSignalSpy arrived(process.get(), &QProcess::readyReadStandardOutput);
+    while (out.count('\n') < 2 && !deadline.hasExpired()
+           && process->state() == QProcess::Running) {
+        arrived.wait(1000);
+        out += process->readAllStandardOutput();
+    }
+    QVERIFY2(out.count('\n') >= 2, out.constData());
+    process->terminate();
+    QVERIFY(process->waitForFinished(30000));
+    out += process->readAllStandardOutput();
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject object = QJsonDocument::fromJson(lines.at(i)).object();
+        QCOMPARE(object.value(QStringLiteral("pair")).toInt(), i + 1);
+        QCOMPARE(object.value(QStringLiteral("status")).toInt(-1), i == 0 ? 1 : 0);
+    }
+}
+
+void tst_CompareCommand::progressIsClearedBeforeOtherOutput()
+{
+    // Standard output and standard error on one terminal, with results and a message between
+    // the progress lines.
+    TestFiles::write(fixture(QStringLiteral("three-pairs.tsv")),
+                     "one.html\ttwo.html\none.html missing.html\none.html\tone copy.html\n");
+    const Run result = runOnATerminal(QStringLiteral("--pairs three-pairs.tsv"));
+    QCOMPARE(result.status, 2);
+    const QString shown = QString::fromUtf8(result.out);
+    QVERIFY2(shown.contains(QLatin1String("=== Pair 3 (line 3)"))
+                 && shown.contains(QLatin1String("vantorel: Pair 2 (line 2 of")),
+             qPrintable(shown));
+    // Each progress line is cleared by a carriage return, or ends the run with a line end.
+    const QRegularExpression progress(
+        QStringLiteral(R"(\d of 3 pairs done, \d+\.\d s([^\r]|\r[^\r\n ]))"));
+    QVERIFY2(!shown.contains(progress), qPrintable(shown));
+    QVERIFY2(shown.contains(
+                 QRegularExpression(QStringLiteral(R"(\r3 of 3 pairs done, \d+\.\d s\r?\n$)"))),
+             qPrintable(shown));
+}
+
+void tst_CompareCommand::windowWithoutADisplay_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("platform");
+
+    // A display number where no X server listens.
+    int unused = 90;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused)))
+        ++unused;
+    QTest::newRow("no display at all") << QString() << QString();
+    QTest::newRow("a display that no server serves")
+        << QStringLiteral(":%1").arg(unused) << QString();
+    QTest::newRow("X asked for, without a display") << QString() << QStringLiteral("xcb");
+}
+
+void tst_CompareCommand::windowWithoutADisplay()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, platform);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        environment.remove(QLatin1String(name));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    const Run result = runScript(QStringLiteral(R"("$V" one.html two.html)"), environment);
+    QCOMPARE(QString::fromUtf8(result.err),
+             QStringLiteral("vantorel: There is no display to open a window on; 'vantorel "
+                            "compare' compares documents without one.\n"));
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.status, 2);
 }
 
 QTEST_MAIN(tst_CompareCommand)

@@ -20,6 +20,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(NamedDocuments::Source::Kind)
 
 // The window started with documents on its command line, and documents dropped onto it.
@@ -36,6 +38,7 @@ private slots:
     void init();
     void openedWithDocuments_data();
     void openedWithDocuments();
+    void moreDocumentsFromADesktop();
     void droppedData_data();
     void droppedData();
     void dropLoadsIntoItsDocument_data();
@@ -78,12 +81,19 @@ void tst_WindowDocuments::initTestCase()
     TestFiles::write(m_files.filePath(QStringLiteral("one.html")),
                      page("<p>Alpha</p><p>Beta</p>"));
     TestFiles::write(m_files.filePath(QStringLiteral("two words.html")), page("<p>Beta</p><p>Gamma</p>"));
+    TestFiles::writeAtBytes(QFile::encodeName(m_files.path()) + "/caf\xe9.html",
+                            page("<p>Beta</p><p>Gamma</p>"));
     m_server.route("/two", LoopbackServer::page(page("<p>Beta</p><p>Gamma</p>")));
     m_form = std::make_unique<Form1>();
     m_form->show();
 }
 
-void tst_WindowDocuments::cleanupTestCase() { m_form.reset(); }
+void tst_WindowDocuments::cleanupTestCase()
+{
+    m_form.reset();
+    // The temporary folder cannot remove what Qt cannot name.
+    ::unlink((QFile::encodeName(m_files.path()) + "/caf\xe9.html").constData());
+}
 
 void tst_WindowDocuments::init()
 {
@@ -119,6 +129,13 @@ void tst_WindowDocuments::openedWithDocuments_data()
     QTest::newRow("one document: loaded, not compared")
         << QStringList {"{server}/two"} << "Beta\r\rGamma\r" << "old two\r"
         << "diff one\r" << "diff two\r" << QStringList() << false;
+    const QString notUtf8 = QStringLiteral("caf") + QChar(0xDCE9) + QStringLiteral(".html");
+    QTest::newRow("a name that is not UTF-8, and the null device")
+        << QStringList {"{dir}/" + notUtf8, "/dev/null"} << "Beta\r\rGamma\r\r" << "\r\r"
+        << "Beta\rGamma\r" << "" << QStringList() << true;
+    QTest::newRow("a file:// address of a name that is not UTF-8")
+        << QStringList {"file://{dir}/caf%E9.html", "{dir}/one.html"} << "Beta\r\rGamma\r\r"
+        << "Alpha\r\rBeta\r\r" << "Gamma\r" << "Alpha\r" << QStringList() << true;
     QTest::newRow("a missing file: the load procedure's message, then the comparison")
         << QStringList {"{dir}/missing.html", "{dir}/one.html"} << "old one\r"
         << "Alpha\r\rBeta\r\r" << "old one\r" << "Alpha\rBeta\r"
@@ -154,6 +171,21 @@ void tst_WindowDocuments::openedWithDocuments()
                                              int(differences2.count(QLatin1Char('\r')))));
 }
 
+void tst_WindowDocuments::moreDocumentsFromADesktop()
+{
+    ScriptedDialogs dialogs;
+    Cli::OpenDocuments(*m_form, {expand("{dir}/one.html"), expand("file://{dir}/two%20words.html")},
+                       {expand("file://{dir}/caf%E9.html"), QStringLiteral("line\nbreak.html")});
+    QCOMPARE(dialogs.messageTexts(),
+             QStringList {expand("The window compares two documents at a time, so it opened the "
+                                 "first two of the 4 documents given. Not opened:\n"
+                                 "{dir}/caf\\xE9.html\nline\\u000abreak.html")});
+    // The first two are loaded and compared all the same.
+    QCOMPARE(m_form->RichTextBox1->Text(), QStringLiteral("Alpha\r\rBeta\r\r"));
+    QCOMPARE(m_form->RichTextBox2->Text(), QStringLiteral("Beta\r\rGamma\r\r"));
+    QCOMPARE(m_form->RichTextBox3->Text(), QStringLiteral("Alpha\r"));
+}
+
 void tst_WindowDocuments::droppedData_data()
 {
     QTest::addColumn<QList<QUrl>>("urls");
@@ -166,6 +198,9 @@ void tst_WindowDocuments::droppedData_data()
     const QList<QUrl> none;
     QTest::newRow("one file") << QList<QUrl> {QUrl::fromLocalFile("/tmp/a b.html")} << ""
                               << true << Kind::File << "/tmp/a b.html";
+    QTest::newRow("a file whose name is not UTF-8")
+        << QList<QUrl> {QUrl(QStringLiteral("file:///tmp/caf%E9.html"))} << "" << true << Kind::File
+        << QStringLiteral("/tmp/caf") + QChar(0xDCE9) + QStringLiteral(".html");
     QTest::newRow("one web address") << QList<QUrl> {QUrl("https://example.org/x?y")} << ""
                                      << true << Kind::Address << "https://example.org/x?y";
     QTest::newRow("an address as text") << none << " http://example.org/ \n" << true
