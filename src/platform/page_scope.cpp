@@ -61,10 +61,12 @@ constexpr const char *kReadScopedText = R"js(
         return { hasBody: true, text: parts.join('\n') };
     } finally {
         for (var k = hidden.length - 1; k >= 0; --k) {
+            // Setting the attribute first makes it whole: an inline style changed through
+            // its declaration is written to the attribute only later, and removing it before
+            // would leave an empty one.
+            hidden[k][0].setAttribute('style', hidden[k][1] === null ? '' : hidden[k][1]);
             if (hidden[k][1] === null)
                 hidden[k][0].removeAttribute('style');
-            else
-                hidden[k][0].setAttribute('style', hidden[k][1]);
         }
     }
 })
