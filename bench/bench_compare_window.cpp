@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +29,15 @@ long peakMegabytes()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
+}
+
+// The processor time of the whole process so far, in ms: on a busy machine it says more than the
+// clock.
+double processorMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 qsizetype lineCount(const RichTextBox &pane) { return pane.Text().count(QLatin1Char('\r')); }
@@ -85,15 +95,18 @@ int main(int argc, char *argv[])
     });
     ticker.start();
     clock.restart();
+    const double processorBefore = processorMs();
     form.PushButton1->click();
     const qint64 total = clock.nsecsElapsed();
+    const double processor = processorMs() - processorBefore;
     longestGap = std::max(longestGap, total - lastTurn);
     ticker.stop();
 
     std::printf("Find Differences in mode %d%s: %.0f ms; longest gap between turns of the event "
-                "loop %.1f ms over %d turns; listed %lld and %lld lines; peak memory %ld MB\n",
+                "loop %.1f ms over %d turns; listed %lld and %lld lines; peak memory %ld MB; "
+                "processor time %.0f ms\n",
                 mode2 ? 2 : 1, rulesFile.isEmpty() ? "" : " with rules", total / 1e6,
                 longestGap / 1e6, turns, static_cast<long long>(lineCount(*form.RichTextBox3)),
-                static_cast<long long>(lineCount(*form.RichTextBox4)), peakMegabytes());
+                static_cast<long long>(lineCount(*form.RichTextBox4)), peakMegabytes(), processor);
     return 0;
 }

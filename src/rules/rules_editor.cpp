@@ -203,19 +203,24 @@ bool RulesEditor::apply()
     return true;
 }
 
-void RulesEditor::openFile()
+QString RulesEditor::chooseFile(bool save) const
 {
     FileDialogRequest request;
-    request.kind = FileDialogRequest::Kind::Open;
-    request.title = QStringLiteral("Open Rules");
+    request.kind = save ? FileDialogRequest::Kind::Save : FileDialogRequest::Kind::Open;
+    request.title = save ? QStringLiteral("Save Rules") : QStringLiteral("Open Rules");
     request.nameFilters = kFileFilters;
     request.startPath = m_lastFile;
-    const QStringList chosen = Dialogs().chooseFiles(request);
-    if (chosen.isEmpty())
+    return Dialogs().chooseFiles(request).value(0);
+}
+
+void RulesEditor::openFile()
+{
+    const QString path = chooseFile(false);
+    if (path.isEmpty())
         return;
     try {
-        setText(RulesFile::read(chosen.first()));
-        m_lastFile = chosen.first();
+        setText(RulesFile::read(path));
+        m_lastFile = path;
     } catch (const Failure &failure) {
         tell(failure);
     }
@@ -223,15 +228,9 @@ void RulesEditor::openFile()
 
 void RulesEditor::saveFile()
 {
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Kind::Save;
-    request.title = QStringLiteral("Save Rules");
-    request.nameFilters = kFileFilters;
-    request.startPath = m_lastFile;
-    const QStringList chosen = Dialogs().chooseFiles(request);
-    if (chosen.isEmpty())
+    const QString path = chooseFile(true);
+    if (path.isEmpty())
         return;
-    const QString path = chosen.first();
     if (QFileInfo::exists(path)
         && MsgBox(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
                   MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation | MsgBoxStyle::DefaultButton2)

@@ -57,6 +57,8 @@ private:
     void check();
     void markProblems();
     void showInForce();
+    // The path chosen in the open or save dialog, or an empty text when it was cancelled.
+    QString chooseFile(bool save) const;
 
     WindowRules &m_rules;
     QPlainTextEdit *m_edit = nullptr;

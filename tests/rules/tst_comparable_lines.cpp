@@ -1,4 +1,5 @@
 #include "rules/comparable_lines.h"
+#include "rules_text.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -8,15 +9,6 @@ using LineDifferences::LineSpan;
 using Rules::RuleSet;
 
 namespace {
-
-RuleSet rulesOf(const QString &text)
-{
-    QList<Rules::Problem> problems;
-    const RuleSet set = RuleSet::fromText(text, &problems);
-    if (!problems.isEmpty())
-        qFatal("bad rules in the test: %s", qPrintable(problems.first().text()));
-    return set;
-}
 
 // The lines of `source` missing from `other` under the rules, listed as the difference pane
 // lists them, by the fast comparison.

@@ -1,5 +1,6 @@
 #include "rules/line_filter.h"
 #include "rules/line_folding.h"
+#include "rules_text.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -11,14 +12,7 @@ using Rules::RuleSet;
 
 namespace {
 
-LineFilter filterOf(const QString &rules)
-{
-    QList<Rules::Problem> problems;
-    const RuleSet set = RuleSet::fromText(rules, &problems);
-    if (!problems.isEmpty())
-        qFatal("bad rules in the test: %s", qPrintable(problems.first().text()));
-    return LineFilter(set);
-}
+LineFilter filterOf(const QString &rules) { return LineFilter(rulesOf(rules)); }
 
 } // namespace
 

@@ -55,35 +55,30 @@ private slots:
     void windowToldWhenNothingMatches();
 
 private:
-    QString pagePath(const QString &name, const QByteArray &html);
+    // Writes the page into the test's folder and gives its path.
+    QString pagePath(const QString &name, const QByteArray &html)
+    {
+        return TestFiles::write(m_pages.filePath(name), html), m_pages.filePath(name);
+    }
     QString readWithin(const PageScope &scope, const QString &path);
     QVariant runInPage(const QString &script);
 
     QTemporaryDir m_pages;
     TempFolderOverride m_temp;
-    std::unique_ptr<QWidget> m_window;
+    // The browser of a window of its own, which the window tests do not share.
+    std::unique_ptr<Form1> m_owner;
     WebBrowser *m_browser = nullptr;
 };
 
 void tst_PageScope::initTestCase()
 {
-    QVERIFY(m_pages.isValid());
-    QVERIFY(m_temp.isValid());
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(300, 100);
-    m_browser = new WebBrowser(m_window.get());
-    m_browser->setGeometry(8, 160, 177, 77);
-    m_window->show();
+    QVERIFY(m_pages.isValid() && m_temp.isValid());
+    m_owner = std::make_unique<Form1>();
+    m_owner->show();
+    m_browser = m_owner->WebBrowser1;
 }
 
-void tst_PageScope::cleanupTestCase() { m_window.reset(); }
-
-QString tst_PageScope::pagePath(const QString &name, const QByteArray &html)
-{
-    const QString path = m_pages.filePath(name);
-    TestFiles::write(path, html);
-    return path;
-}
+void tst_PageScope::cleanupTestCase() { m_owner.reset(); }
 
 QString tst_PageScope::readWithin(const PageScope &scope, const QString &path)
 {
