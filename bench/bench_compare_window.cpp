@@ -6,6 +6,8 @@
 //   build-<name>/bench/bench_compare_window A B [--mode2]
 #include "app/form1.h"
 #include "platform/rich_text_box.h"
+#include "rules/rules_file.h"
+#include "rules/window_rules.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +31,15 @@ long peakMegabytes()
     return usage.ru_maxrss / 1024;
 }
 
+// The processor time of the whole process so far, in ms: on a busy machine it says more than the
+// clock.
+double processorMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 qsizetype lineCount(const RichTextBox &pane) { return pane.Text().count(QLatin1Char('\r')); }
 
 } // namespace
@@ -38,19 +50,25 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     bool mode2 = false;
+    QString rulesFile;
     QStringList paths;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mode2") == 0)
             mode2 = true;
+        else if (std::strcmp(argv[i], "--rules") == 0 && i + 1 < argc)
+            rulesFile = QString::fromLocal8Bit(argv[++i]);
         else
             paths << QString::fromLocal8Bit(argv[i]);
     }
     if (paths.size() != 2) {
-        std::fprintf(stderr, "usage: %s FILE1 FILE2 [--mode2]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE1 FILE2 [--mode2] [--rules FILE]\n", argv[0]);
         return 2;
     }
 
     Form1 form;
+    if (!rulesFile.isEmpty())
+        form.rules().setText(Rules::RulesFile::readChecked(rulesFile),
+                             Rules::WindowRules::Keeping::ThisRun);
     form.setOptionValue(mode2 ? form.Option2 : form.Option1, true);
     form.show();
     QElapsedTimer clock;
@@ -77,15 +95,18 @@ int main(int argc, char *argv[])
     });
     ticker.start();
     clock.restart();
+    const double processorBefore = processorMs();
     form.PushButton1->click();
     const qint64 total = clock.nsecsElapsed();
+    const double processor = processorMs() - processorBefore;
     longestGap = std::max(longestGap, total - lastTurn);
     ticker.stop();
 
-    std::printf("Find Differences in mode %d: %.0f ms; longest gap between turns of the event loop "
-                "%.1f ms over %d turns; listed %lld and %lld lines; peak memory %ld MB\n",
-                mode2 ? 2 : 1, total / 1e6, longestGap / 1e6, turns,
-                static_cast<long long>(lineCount(*form.RichTextBox3)),
-                static_cast<long long>(lineCount(*form.RichTextBox4)), peakMegabytes());
+    std::printf("Find Differences in mode %d%s: %.0f ms; longest gap between turns of the event "
+                "loop %.1f ms over %d turns; listed %lld and %lld lines; peak memory %ld MB; "
+                "processor time %.0f ms\n",
+                mode2 ? 2 : 1, rulesFile.isEmpty() ? "" : " with rules", total / 1e6,
+                longestGap / 1e6, turns, static_cast<long long>(lineCount(*form.RichTextBox3)),
+                static_cast<long long>(lineCount(*form.RichTextBox4)), peakMegabytes(), processor);
     return 0;
 }

@@ -34,50 +34,7 @@ export LC_ALL=C
 
 # Writes A and B for one case; seeded, so every run compares the same documents.
 generate() {
-    python3 - "$@" <<'EOF'
-import random, sys
-kind, n, path_a, path_b = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-rng = random.Random(20210831)
-letters = "abcdefghijklmnopqrstuvwxyz"
-vocabulary = ["".join(rng.choice(letters) for _ in range(rng.randint(2, 9))) for _ in range(3000)]
-
-def line(target=40):
-    words, length = [], 0
-    while length < target - 4:
-        word = rng.choice(vocabulary)
-        words.append(word)
-        length += len(word) + 1
-    return " ".join(words).capitalize() + "."
-
-def typical(n, target=40):
-    a = []
-    for i in range(n):
-        a.append(a[rng.randrange(i)] if i and rng.random() < 0.03 else line(target))
-    b = [line(target) if rng.random() < 0.10 else x for x in a]
-    return a, b
-
-if kind == "typical":
-    a, b = typical(n)
-elif kind == "all-missing":          # no line of one is in the other
-    a = ["A " + line() for _ in range(n)]
-    b = ["B " + line() for _ in range(n)]
-elif kind == "long-lines":           # n lines of 100,000 characters
-    a, b = typical(n, 100_000)
-elif kind == "missing-tails":        # n/2 distinct missing lines, each the tail of a present line
-    tails = [f"{line()} {i}" for i in range(n // 2)]
-    a, b = [], []
-    for tail in tails:
-        whole = line(12) + " " + tail
-        a += [whole, tail]
-        b.append(whole)
-elif kind == "nested-tails":         # every line a tail of the next, all but the longest missing
-    s = line(n)
-    a = [s[-j:] for j in range(1, len(s) + 1)]
-    b = [s]
-for path, lines in ((path_a, a), (path_b, b)):
-    with open(path, "w") as out:
-        out.write("\n".join(lines) + "\n")
-EOF
+    python3 "$root/bench/make_documents.py" "$@"
 }
 
 cases=()

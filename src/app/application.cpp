@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "platform/clipboard_handover.h"
 #include "platform/web_browser.h"
+#include "rules/window_rules.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -43,6 +44,8 @@ void EndProgram(int exitCode)
 
 void Start(Form1 &form)
 {
+    // The rules that the user put in force in an earlier run.
+    form.rules().restoreStored();
     form.Form_Load();
     form.show();
     if (const QScreen *screen = form.screen()) {

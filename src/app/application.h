@@ -10,8 +10,8 @@ namespace App {
 // Starts the window; `afterStart`, when given, runs once the event loop has begun.
 int run(int argc, char *argv[], std::function<void(Form1 &)> afterStart = {});
 
-// Runs the window's start-up sequence, then shows it centred on the screen: any message that
-// start-up raises comes before the window.
+// Puts the rules kept from an earlier run in force, runs the window's start-up sequence, then
+// shows it centred on the screen: any message that start-up raises comes before the window.
 void Start(Form1 &form);
 
 // Ends the program at once with the exit code. Whatever handler is waiting in a yield to the

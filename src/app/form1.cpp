@@ -7,8 +7,11 @@
 #include "platform/rich_text_box.h"
 #include "platform/twips.h"
 #include "platform/web_browser.h"
+#include "rules/rules_editor.h"
+#include "rules/window_rules.h"
 
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -120,10 +123,39 @@ Form1::Form1(QWidget *parent)
     nameForAssistiveTechnology();
     applyTabOrder();
     bindEvents();
+    createRules();
     // Help on the results, laid over the panes and "Find Differences" after their own handlers.
-    new ExplanationTips(*this);
+    auto *tips = new ExplanationTips(*this);
+    tips->setRules(m_rules, m_rulesAction);
     new DifferenceTravel(*this);
     DocumentDrops::Install(*this);
+}
+
+void Form1::createRules()
+{
+    m_rules = new Rules::WindowRules(this);
+    // Scope rules shape the text of every page loaded from now on.
+    connect(m_rules, &Rules::WindowRules::changed, this,
+            [this] { WebBrowser1->setTextScope(m_rules->scope()); });
+    m_rulesAction = new QAction(QStringLiteral("Rules..."), this);
+    m_rulesAction->setObjectName(QStringLiteral("RulesAction"));
+    m_rulesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_rulesAction->setShortcutContext(Qt::WindowShortcut);
+    m_rulesAction->setToolTip(
+        QStringLiteral("Choose the parts of the pages to compare and the lines to ignore"));
+    addAction(m_rulesAction);
+    connect(m_rulesAction, &QAction::triggered, this, &Form1::showRulesEditor);
+}
+
+Rules::RulesEditor *Form1::rulesEditor() const { return m_rulesEditor; }
+
+void Form1::showRulesEditor()
+{
+    if (!m_rulesEditor)
+        m_rulesEditor = new Rules::RulesEditor(*m_rules, this);
+    m_rulesEditor->show();
+    m_rulesEditor->raise();
+    m_rulesEditor->activateWindow();
 }
 
 void Form1::nameForAssistiveTechnology()

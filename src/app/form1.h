@@ -5,13 +5,20 @@
 
 #include <QCursor>
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 
+class QAction;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
 class RichTextBox;
 class WebBrowser;
+
+namespace Rules {
+class RulesEditor;
+class WindowRules;
+} // namespace Rules
 
 // The main window. It holds every control by its name and routes each event to its handler; the
 // work is done by the modules' procedures, which take the window and reach the controls they need.
@@ -83,6 +90,16 @@ public:
     RichTextBox *fullTextPane(int document) const;
     RichTextBox *differencePane(int document) const;
 
+    // The rules in force in this window: what the browser reads of each page, and which lines
+    // "Find Differences" compares.
+    Rules::WindowRules &rules() const { return *m_rules; }
+    // Opens the rules editor; its shortcut works anywhere in the window, and the panes' edit menu
+    // offers it.
+    QAction *rulesAction() const { return m_rulesAction; }
+    void showRulesEditor();
+    // The editor, once it has been opened.
+    Rules::RulesEditor *rulesEditor() const;
+
     // Event handlers.
     void Form_Load();
     void Form_Unload();
@@ -138,6 +155,7 @@ private:
     void bindEvents();
     void bindMouseMove(QWidget *widget, void (Form1::*handler)());
     void applyPointerToAll();
+    void createRules();
 
     Pointer m_pointer = Pointer::Default;
     QCursor m_mouseIcon;
@@ -147,4 +165,7 @@ private:
     // The places of the controls as laid out, for scaling; the panes scale from their twips.
     QHash<QWidget *, QRect> m_designGeometry;
     double m_layoutScale = 1.0;
+    Rules::WindowRules *m_rules = nullptr;
+    QAction *m_rulesAction = nullptr;
+    QPointer<Rules::RulesEditor> m_rulesEditor;
 };

@@ -7,6 +7,7 @@
 #include "cli/standard_output.h"
 #include "cli/window_documents.h"
 #include "platform/file_names.h"
+#include "platform/failure.h"
 #include "platform/web_browser.h"
 
 #include <QApplication>
@@ -35,12 +36,25 @@ int Main(int argc, char *argv[])
         return output.finish(request.exitStatus);
     }
     case Request::Action::Window: {
+        // Rules given here are read before the window starts, so that a bad rules file is told
+        // at once, as any other wrong argument is.
+        QString rules;
+        try {
+            rules = rulesText(request.rules);
+        } catch (const Failure &failure) {
+            const QByteArray error
+                = QStringLiteral("vantorel: %1\n").arg(failure.description()).toUtf8();
+            std::fwrite(error.constData(), 1, std::size_t(error.size()), stderr);
+            return kTrouble;
+        }
         DisplayWatch watch;
-        return App::run(
-            argc, argv,
-            [&watch, documents = request.documents, notOpened = request.notOpened](Form1 &form) {
-                watch.end();
-                OpenDocuments(form, documents, notOpened);
+        return App::run(argc, argv,
+                        [&watch, documents = request.documents, notOpened = request.notOpened,
+                         rules, ruled = !request.rules.isEmpty()](Form1 &form) {
+                            watch.end();
+                            if (ruled)
+                                PutRulesInForce(form, rules);
+                            OpenDocuments(form, documents, notOpened);
             });
     }
     case Request::Action::Compare:

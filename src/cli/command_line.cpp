@@ -127,6 +127,7 @@ Request parseWindow(const QStringList &arguments, ErrorsShown errors)
         parser.addOption(help);
         parser.addOption(version);
         acceptQtOptions(parser);
+        addRuleOptions(parser);
     };
     QCommandLineParser parser;
     if (std::optional<Request> refusal = parseOrRefuse(parser, arguments, setup, "vantorel --help"))
@@ -136,6 +137,8 @@ Request parseWindow(const QStringList &arguments, ErrorsShown errors)
     if (parser.isSet(version))
         return exitWith(0, VersionText(), QString());
     Request request;
+    if (const QString wrong = readRuleOptions(parser, request.rules); !wrong.isEmpty())
+        return usageError(wrong, "vantorel --help");
     request.action = Request::Action::Window;
     request.documents = parser.positionalArguments();
     if (request.documents.size() > 2) {
@@ -177,7 +180,10 @@ struct CompareOptions
 Request parseCompare(const QStringList &arguments)
 {
     const CompareOptions options;
-    const ParserSetup setup = [&](QCommandLineParser &parser) { parser.addOptions(options.all()); };
+    const ParserSetup setup = [&](QCommandLineParser &parser) {
+        parser.addOptions(options.all());
+        addRuleOptions(parser);
+    };
     QCommandLineParser parser;
     if (std::optional<Request> refusal
         = parseOrRefuse(parser, arguments, setup, "vantorel compare --help"))
@@ -188,6 +194,8 @@ Request parseCompare(const QStringList &arguments)
         return exitWith(0, VersionText(), QString());
 
     Request request;
+    if (const QString wrong = readRuleOptions(parser, request.rules); !wrong.isEmpty())
+        return usageError(wrong, "vantorel compare --help");
     const QString formatName = parser.value(options.format);
     if (formatName.isEmpty() || formatName == QLatin1String("default"))
         request.format = Format::Default;
@@ -292,8 +300,13 @@ QString WindowHelpText()
         "Options:\n"
         "  -h, --help     Show this help and exit.\n"
         "  -v, --version  Show the version and exit.\n"
-        "\n"
-        "'vantorel compare --help' tells how to compare without a window.\n");
+        "\n")
+        + ruleOptionsHelp()
+        + QStringLiteral(
+            "The window puts these rules in force for this run only; its rules editor (Ctrl+R)\n"
+            "changes them and keeps them for the next start.\n"
+            "\n"
+            "'vantorel compare --help' tells how to compare without a window.\n");
 }
 
 QString CompareHelpText()
@@ -343,13 +356,20 @@ QString CompareHelpText()
                "                          not (%1, the most).\n"
                "  -h, --help              Show this help and exit.\n"
                "  -v, --version           Show the version and exit.\n"
+               "\n")
+               .arg(kLongestLoadSeconds)
+        + ruleOptionsHelp()
+        + QStringLiteral(
+               "A page in which no element matches the --only selectors is trouble. With rules,\n"
+               "the default format also says how many lines the patterns ignored, and json gives\n"
+               "each document an \"ignored\" count.\n"
+               "Example: vantorel compare --without nav --ignore '/^Last updated/' a.html b.html\n"
                "\n"
                "Exit status: 0 when neither document has a line missing from the other, 1 when "
                "some\n"
                "line is missing, 2 on trouble (with --pairs, the worst status of all pairs), such "
                "as a\n"
-               "document that cannot be read or standard output that cannot be written.\n")
-        .arg(kLongestLoadSeconds);
+               "document that cannot be read or standard output that cannot be written.\n");
 }
 
 } // namespace Cli

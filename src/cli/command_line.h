@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/rule_options.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +50,8 @@ struct Request
     // The window's documents beyond the two it opens, when they came from a desktop (they are
     // told in a message box rather than refused on a standard error that nobody sees).
     QStringList notOpened;
+    // The rules that scope the pages and choose the lines to compare.
+    RuleOptions rules;
     QString output;
     QString error;
     int exitStatus = 0;

@@ -125,7 +125,7 @@ int comparePair(Run &run, const QString &name1, const QString &name2, const Pair
             return kTrouble;
         }
     }
-    const Comparison comparison = Compare(name1, texts[0], name2, texts[1]);
+    const Comparison comparison = Compare(name1, texts[0], name2, texts[1], run.reader.rules());
     run.write(FormatComparison(run.request.format, comparison, place,
                                run.request.nulTerminated ? '\0' : '\n'));
     return comparison.status();
@@ -262,8 +262,16 @@ int RunCompare(const Request &request)
 {
     StandardOutput output;
     Messages messages;
+    Rules::RuleSet rules;
+    try {
+        rules = Rules::RuleSet::fromText(rulesText(request.rules), nullptr);
+    } catch (const Failure &failure) {
+        const QString &reason = failure.description();
+        messages.trouble(reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.'));
+        return output.finish(kTrouble);
+    }
     PageReader reader(std::chrono::seconds(request.timeoutSeconds),
-                      std::chrono::seconds(request.maxTimeSeconds));
+                      std::chrono::seconds(request.maxTimeSeconds), rules);
     Run run {request, reader, output, messages};
     int status = kTrouble;
     switch (request.action) {

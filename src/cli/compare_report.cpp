@@ -1,6 +1,7 @@
 #include "cli/compare_report.h"
 
 #include "platform/file_names.h"
+#include "rules/comparable_lines.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,14 +11,32 @@ namespace Cli {
 
 namespace {
 
+void countMissing(ComparedDocument &document)
+{
+    document.missingCount = 0;
+    for (const std::uint8_t flag : document.missing)
+        document.missingCount += flag ? 1 : 0;
+}
+
 void findMissing(ComparedDocument &source, const ComparedDocument &other)
 {
     using namespace LineDifferences;
     const LineSet otherLines(other.text, other.lines);
     source.missing = LineDifferences::findMissing(source.text, source.lines, otherLines);
-    source.missingCount = 0;
-    for (const std::uint8_t flag : source.missing)
-        source.missingCount += flag ? 1 : 0;
+    countMissing(source);
+}
+
+// Both ways under the line rules, as "Find Differences" compares under them.
+void findMissingUnder(const Rules::LineFilter &filter, ComparedDocument &one, ComparedDocument &two)
+{
+    const Rules::ComparableLines first = Rules::comparableLines(one.text, one.lines, filter);
+    const Rules::ComparableLines second = Rules::comparableLines(two.text, two.lines, filter);
+    one.missing = Rules::findMissing(first, second);
+    two.missing = Rules::findMissing(second, first);
+    one.ignoredCount = first.ignoredCount;
+    two.ignoredCount = second.ignoredCount;
+    countMissing(one);
+    countMissing(two);
 }
 
 QString escape(char32_t code)
@@ -64,15 +83,22 @@ void appendVisible(QString &shown, QStringView text)
     }
 }
 
-QString heading(const ComparedDocument &source, int sourceNumber, const ComparedDocument &other)
+QString heading(const ComparedDocument &source, int sourceNumber, const ComparedDocument &other,
+                bool patterns)
 {
     const int count = source.missingCount;
+    const QString ignored = !patterns ? QString()
+        : source.ignoredCount == 1
+        ? QStringLiteral("; the rules ignored 1 line of document %1").arg(sourceNumber)
+        : QStringLiteral("; the rules ignored %1 lines of document %2")
+              .arg(source.ignoredCount)
+              .arg(sourceNumber);
     // One pass, so that a name that holds "%5" stays as it is.
-    return QStringLiteral("%1 %2 of document %3 (%4) %5 no equal line in document %6 (%7):\n")
+    return QStringLiteral("%1 %2 of document %3 (%4) %5 no equal line in document %6 (%7)%8:\n")
         .arg(QString::number(count), count == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
              QString::number(sourceNumber), VisibleName(source.name),
              count == 1 ? QStringLiteral("has") : QStringLiteral("have"),
-             QString::number(3 - sourceNumber), VisibleName(other.name));
+             QString::number(3 - sourceNumber), VisibleName(other.name), ignored);
 }
 
 QString pairHeading(const QString &name1, const QString &name2, const PairPlace &place)
@@ -87,16 +113,19 @@ QString pairHeading(const QString &name1, const QString &name2, const PairPlace 
         .arg(names);
 }
 
-QJsonObject jsonDocument(const ComparedDocument &document)
+QJsonObject jsonDocument(const ComparedDocument &document, bool ruled)
 {
     QJsonArray lines;
     document.forEachMissing([&](int number, QStringView text) {
         lines.append(QJsonObject {{QStringLiteral("line"), number},
                                   {QStringLiteral("text"), text.toString()}});
     });
-    return {{QStringLiteral("name"), document.name},
-            {QStringLiteral("count"), document.missingCount},
-            {QStringLiteral("lines"), lines}};
+    QJsonObject object {{QStringLiteral("name"), document.name},
+                        {QStringLiteral("count"), document.missingCount},
+                        {QStringLiteral("lines"), lines}};
+    if (ruled)
+        object.insert(QStringLiteral("ignored"), document.ignoredCount);
+    return object;
 }
 
 QByteArray jsonLine(QJsonObject object, const PairPlace &place)
@@ -111,7 +140,7 @@ QByteArray jsonLine(QJsonObject object, const PairPlace &place)
 } // namespace
 
 Comparison Compare(const QString &name1, const QString &text1, const QString &name2,
-                   const QString &text2)
+                   const QString &text2, const Rules::RuleSet &rules)
 {
     Comparison comparison;
     comparison.one.name = name1;
@@ -120,6 +149,13 @@ Comparison Compare(const QString &name1, const QString &text1, const QString &na
     comparison.two.name = name2;
     comparison.two.text = text2;
     comparison.two.lines = LineDifferences::cutLines(comparison.two.text);
+    comparison.ruled = !rules.isEmpty();
+    comparison.patterns = rules.hasPatterns();
+    const Rules::LineFilter filter(rules);
+    if (filter.isActive()) {
+        findMissingUnder(filter, comparison.one, comparison.two);
+        return comparison;
+    }
     findMissing(comparison.one, comparison.two);
     findMissing(comparison.two, comparison.one);
     return comparison;
@@ -151,10 +187,11 @@ QByteArray FormatComparison(Format format, const Comparison &comparison, const P
 {
     switch (format) {
     case Format::Json:
-        return jsonLine({{QStringLiteral("status"), comparison.status()},
-                         {QStringLiteral("document1"), jsonDocument(comparison.one)},
-                         {QStringLiteral("document2"), jsonDocument(comparison.two)}},
-                        place);
+        return jsonLine(
+            {{QStringLiteral("status"), comparison.status()},
+             {QStringLiteral("document1"), jsonDocument(comparison.one, comparison.ruled)},
+             {QStringLiteral("document2"), jsonDocument(comparison.two, comparison.ruled)}},
+            place);
     case Format::Lines: {
         QString out;
         const QString prefix
@@ -179,7 +216,7 @@ QByteArray FormatComparison(Format format, const Comparison &comparison, const P
     if (place.number > 0)
         out += pairHeading(comparison.one.name, comparison.two.name, place);
     auto block = [&](const ComparedDocument &source, int number, const ComparedDocument &other) {
-        out += heading(source, number, other);
+        out += heading(source, number, other, comparison.patterns);
         source.forEachMissing([&](int, QStringView text) {
             out += VisibleLine(text);
             out += QLatin1Char('\n');

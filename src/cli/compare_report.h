@@ -2,6 +2,7 @@
 
 #include "cli/command_line.h"
 #include "compare/line_differences.h"
+#include "rules/rule_set.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,6 +23,8 @@ struct ComparedDocument
     std::vector<LineDifferences::LineSpan> lines;
     std::vector<std::uint8_t> missing;
     int missingCount = 0;
+    // The lines that the rules' patterns took out.
+    int ignoredCount = 0;
 
     // The missing lines, each with its 1-based line number, in document order.
     template<typename Visit> void forEachMissing(Visit visit) const
@@ -37,14 +40,17 @@ struct Comparison
 {
     ComparedDocument one;
     ComparedDocument two;
+    // Whether rules were in force, and whether any of them was a pattern.
+    bool ruled = false;
+    bool patterns = false;
     // 0 when neither document has a line missing from the other, else 1.
     int status() const { return one.missingCount + two.missingCount > 0 ? 1 : 0; }
 };
 
 // Compares both ways with the window's engine: lines cut at carriage returns, equal only when
-// equal in every character.
+// equal in every character, or under the line rules when there are any.
 Comparison Compare(const QString &name1, const QString &text1, const QString &name2,
-                   const QString &text2);
+                   const QString &text2, const Rules::RuleSet &rules = {});
 
 // Where a pair comes from in --pairs mode: its number and its line in the pairs file; none for a
 // single comparison.

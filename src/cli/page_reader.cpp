@@ -60,14 +60,17 @@ void checkFile(const QString &path)
 
 } // namespace
 
-PageReader::PageReader(std::chrono::milliseconds waitBound, std::chrono::milliseconds loadBound)
+PageReader::PageReader(std::chrono::milliseconds waitBound, std::chrono::milliseconds loadBound,
+                       Rules::RuleSet rules)
     : m_form(std::make_unique<Form1>())
+    , m_rules(std::move(rules))
 {
     WebBrowser &browser = *m_form->WebBrowser1;
     browser.setWaitBound(waitBound);
     browser.setOverallBound(loadBound);
     // Reading the text belongs to the load: it waits no longer than the load may take.
     browser.setScriptBound(std::min(browser.scriptBound(), loadBound));
+    browser.setTextScope(m_rules.scope());
     // The window is shown on the offscreen platform only, so that its browser is a live one as
     // in a window on a screen.
     m_form->show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "loading/named_documents.h"
+#include "rules/rule_set.h"
 
 #include <QString>
 
@@ -18,8 +19,10 @@ class PageReader
 {
 public:
     // `waitBound` is how long a page may go without progress; `loadBound` how long its load may
-    // take in all.
-    PageReader(std::chrono::milliseconds waitBound, std::chrono::milliseconds loadBound);
+    // take in all. The page text is read within the scope of the rules, which stay with the reader
+    // for the comparisons of its texts.
+    PageReader(std::chrono::milliseconds waitBound, std::chrono::milliseconds loadBound,
+               Rules::RuleSet rules = {});
     ~PageReader();
     PageReader(const PageReader &) = delete;
     PageReader &operator=(const PageReader &) = delete;
@@ -34,10 +37,13 @@ public:
     // bytes as the pane reads them, with the closing carriage return for a file or a stream.
     QString paneText(const NamedDocuments::Source &source);
 
+    const Rules::RuleSet &rules() const { return m_rules; }
+
 private:
     QString readPage(const QString &location);
 
     std::unique_ptr<Form1> m_form;
+    Rules::RuleSet m_rules;
 };
 
 } // namespace Cli

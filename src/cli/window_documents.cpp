@@ -5,6 +5,7 @@
 #include "loading/named_documents.h"
 #include "platform/dialog_service.h"
 #include "platform/file_names.h"
+#include "rules/window_rules.h"
 
 #include <QUrl>
 
@@ -37,6 +38,11 @@ void OpenDocuments(Form1 &form, const QStringList &documents, const QStringList 
         NamedDocuments::Load(form, i + 1, NamedDocuments::Classify(documents.at(i)));
     if (documents.size() == 2)
         form.PushButton1_Click();
+}
+
+void PutRulesInForce(Form1 &form, const QString &rulesText)
+{
+    form.rules().setText(rulesText, Rules::WindowRules::Keeping::ThisRun);
 }
 
 } // namespace Cli

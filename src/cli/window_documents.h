@@ -13,4 +13,8 @@ namespace Cli {
 // box first.
 void OpenDocuments(Form1 &form, const QStringList &documents, const QStringList &notOpened = {});
 
+// Puts the rules given on the command line in force in the started window, for this run only:
+// the rules that the window keeps for its next start stay as they are.
+void PutRulesInForce(Form1 &form, const QString &rulesText);
+
 } // namespace Cli

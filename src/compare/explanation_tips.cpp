@@ -4,7 +4,10 @@
 #include "compare/line_explanation.h"
 #include "compare/red_runs.h"
 #include "platform/rich_text_box.h"
+#include "rules/near_equals.h"
+#include "rules/window_rules.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -100,13 +103,52 @@ QString ExplanationTips::toolTipText(const QString &explanation)
     return QLatin1String(kToolTipStart) + html + QLatin1String("</p>");
 }
 
+QString ExplanationTips::rulesText(const Rules::WindowRules &rules, const QString &shortcut)
+{
+    QStringList sentences;
+    const Rules::RunRules *run = rules.lastRun();
+    if (run && run->filter().hasPatterns() && run->ignored(1) >= 0 && run->ignored(2) >= 0)
+        sentences.append(QStringLiteral("The rules ignored %1 of document 1 and %2 of document 2.")
+                             .arg(run->ignored(1) == 1
+                                      ? QStringLiteral("1 line")
+                                      : QStringLiteral("%1 lines").arg(run->ignored(1)))
+                             .arg(run->ignored(2)));
+    if (!rules.rules().isEmpty())
+        sentences.append(QStringLiteral("Rules in force: %1 (%2 changes them).")
+                             .arg(rules.rules().summary(), shortcut));
+    return sentences.join(QLatin1Char('\n'));
+}
+
+void ExplanationTips::setRules(const Rules::WindowRules *rules, QAction *editRules)
+{
+    m_rules = rules;
+    m_editRules = editRules;
+    if (m_rules)
+        connect(m_rules, &Rules::WindowRules::changed, this, &ExplanationTips::describeButton);
+    describeButton();
+}
+
+void ExplanationTips::describeButton()
+{
+    const QString shortcut
+        = m_editRules ? m_editRules->shortcut().toString(QKeySequence::NativeText) : QString();
+    const QString rules = m_rules ? rulesText(*m_rules, shortcut) : QString();
+    QString tip = m_counts;
+    if (!rules.isEmpty())
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + rules;
+    if (m_form.PushButton1->toolTip() == tip)
+        return;
+    m_form.PushButton1->setToolTip(tip);
+    m_form.PushButton1->setAccessibleDescription(
+        tip.isEmpty() ? m_buttonDescription
+                      : m_buttonDescription + QStringLiteral(". ")
+                + QString(tip).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
 void ExplanationTips::finishRun()
 {
-    const QString counts
-        = countsText(listedLines(*m_form.RichTextBox3), listedLines(*m_form.RichTextBox4));
-    m_form.PushButton1->setToolTip(counts);
-    m_form.PushButton1->setAccessibleDescription(m_buttonDescription + QStringLiteral(". ")
-                                                 + counts);
+    m_counts = countsText(listedLines(*m_form.RichTextBox3), listedLines(*m_form.RichTextBox4));
+    describeButton();
     // The panes' descriptions follow from the next move of their text cursors: explaining the
     // lines where the cursors stand now would index a document at the end of every run.
     forget();
@@ -120,6 +162,7 @@ void ExplanationTips::forget()
     m_valid = false;
     for (int i = 0; i < 2; ++i) {
         m_indexes[i].reset();
+        m_nearEquals[i].reset();
         m_explained[i].clear();
     }
     hideExplanation();
@@ -142,20 +185,42 @@ QString ExplanationTips::explanationAt(RichTextBox *pane, int position)
     const QTextBlock block = pane->document()->findBlock(position);
     if (!block.isValid())
         return {};
-    if (isFullText(m_form, pane) ? !RedRuns::touches(block) : !block.next().isValid())
-        return {};
     const int document = documentOf(m_form, pane);
     const QString line = RichTextBox::fromDocumentText(block.text());
+    if (isFullText(m_form, pane) && m_rules && m_rules->lastRun()) {
+        const Rules::RunRules &run = *m_rules->lastRun();
+        const int rule = run.filter().ruleFor(line);
+        if (rule >= 0)
+            return QStringLiteral("Ignored: the rule \"%1\" takes this line out, so it takes no "
+                                  "part in the comparison.")
+                .arg(run.rules().rules().at(rule).text());
+    }
+    if (isFullText(m_form, pane) ? !RedRuns::touches(block) : !block.next().isValid())
+        return {};
     QHash<QString, QString> &explained = m_explained[document - 1];
     const auto known = explained.constFind(line);
     if (known != explained.cend())
         return *known;
     const int other = 3 - document;
-    const QString explanation = LineExplanation::explain(line, other, indexOf(other));
+    QString explanation = LineExplanation::explain(line, other, indexOf(other));
+    const QString nearly = nearlyEqual(line, other);
+    if (!explanation.isEmpty() && !nearly.isEmpty())
+        explanation += QLatin1Char('\n') + nearly;
     if (explained.size() >= kCachedExplanations)
         explained.clear();
     explained.insert(line, explanation);
     return explanation;
+}
+
+QString ExplanationTips::nearlyEqual(const QString &line, int otherDocument)
+{
+    std::unique_ptr<Rules::NearEquals> &index = m_nearEquals[otherDocument - 1];
+    if (!index) {
+        const Rules::RunRules *run = m_rules ? m_rules->lastRun() : nullptr;
+        index = std::make_unique<Rules::NearEquals>(indexOf(otherDocument).text(),
+                                                    run ? run->filter() : Rules::LineFilter());
+    }
+    return index->explain(line, otherDocument);
 }
 
 void ExplanationTips::describeCursorLine(RichTextBox *pane)
@@ -226,6 +291,8 @@ bool ExplanationTips::showMenu(RichTextBox *pane, QEvent *event)
     QMenu *menu = pane->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
+    if (m_editRules)
+        menu->addAction(m_editRules);
     QAction *why = menu->addAction(QString::fromLatin1(kMenuEntry));
     why->setEnabled(!explanation.isEmpty());
     const QPointer<RichTextBox> target(pane);

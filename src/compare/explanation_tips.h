@@ -9,8 +9,14 @@
 #include <memory>
 
 class Form1;
+class QAction;
 class RichTextBox;
 class QWidget;
+
+namespace Rules {
+class NearEquals;
+class WindowRules;
+} // namespace Rules
 
 // Tells why a line is red. After each run of "Find Differences": a tool tip over a red line of a
 // full-text pane and over a listed line of a difference pane, the same text as the pane's
@@ -34,16 +40,27 @@ public:
     // The explanation for the line at a position of one of the four panes, or an empty text.
     QString explanationAt(RichTextBox *pane, int position);
 
+    // The window's rules: the tool tip of "Find Differences" names those in force and counts the
+    // lines that the last run's patterns ignored; a line that they ignored is explained by the
+    // rule that took it out, and a red line by what the folds would make equal. `editRules`
+    // opens the rules editor and joins the panes' edit menu.
+    void setRules(const Rules::WindowRules *rules, QAction *editRules);
+
     // "Last run: ..." for the counts of lines missing from the other document.
     static QString countsText(int missingFrom1, int missingFrom2);
     // The rich text that a tool tip shows for an explanation, so that no line is taken for markup.
     static QString toolTipText(const QString &explanation);
+    // What the rules add to the tool tip of "Find Differences": how many lines the last run's
+    // patterns ignored (when it had any) and the rules in force; empty when neither applies.
+    static QString rulesText(const Rules::WindowRules &rules, const QString &shortcut);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void finishRun();
+    void describeButton();
+    QString nearlyEqual(const QString &line, int otherDocument);
     void forget();
     void describeCursorLine(RichTextBox *pane);
     bool showToolTip(RichTextBox *pane, QEvent *event);
@@ -56,4 +73,8 @@ private:
     QHash<QString, QString> m_explained[2];
     QHash<RichTextBox *, QString> m_descriptions;
     QString m_buttonDescription;
+    QString m_counts; // of the last run, or empty before it
+    const Rules::WindowRules *m_rules = nullptr;
+    QAction *m_editRules = nullptr;
+    std::unique_ptr<Rules::NearEquals> m_nearEquals[2];
 };

@@ -17,33 +17,6 @@ int fileWidth(int length)
     return length < 8 ? length : int(std::min(std::bit_floor(unsigned(length)), 64u));
 }
 
-// Calls the caller's checkpoint after every so many lines or characters of work.
-class Pacer
-{
-public:
-    explicit Pacer(const Pace *pace)
-        : m_pace(pace && pace->checkpoint ? pace : nullptr)
-    { }
-
-    void advance(qsizetype characters)
-    {
-        if (!m_pace)
-            return;
-        ++m_lines;
-        m_characters += characters;
-        if (m_lines >= m_pace->lines || m_characters >= m_pace->characters) {
-            m_lines = 0;
-            m_characters = 0;
-            m_pace->checkpoint();
-        }
-    }
-
-private:
-    const Pace *m_pace;
-    int m_lines = 0;
-    qsizetype m_characters = 0;
-};
-
 } // namespace
 
 std::vector<LineSpan> cutLines(QStringView text, const Pace *pace)
@@ -199,7 +172,8 @@ int MissingLines::longestSuffix(QStringView line, const Pace *pace)
 }
 
 std::vector<TextRange> planColours(QStringView text, MissingLines &missing,
-                                   const SourceLines *source, const Pace *pace)
+                                   const SourceLines *source, const Pace *pace,
+                                   const UncolouredLines *uncoloured)
 {
     std::vector<TextRange> ranges;
     if (!missing.containsEmpty() && !missing.hasNonEmpty())
@@ -216,6 +190,10 @@ std::vector<TextRange> planColours(QStringView text, MissingLines &missing,
         // start the text: otherwise it starts a run.
         if (length > 0 || end == 0)
             runStart = end;
+        if (uncoloured && !uncoloured->empty() && (*uncoloured)[i]) {
+            pacer.advance(length + 1);
+            continue;
+        }
         int suffix = 0;
         if (source && source->missing[i]) {
             suffix = length;

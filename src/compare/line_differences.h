@@ -37,6 +37,33 @@ struct Pace
     qsizetype characters = qsizetype(1) << 17;
 };
 
+// Calls the caller's checkpoint after every so many lines or characters of work.
+class Pacer
+{
+public:
+    explicit Pacer(const Pace *pace)
+        : m_pace(pace && pace->checkpoint ? pace : nullptr)
+    { }
+
+    void advance(qsizetype characters)
+    {
+        if (!m_pace)
+            return;
+        ++m_lines;
+        m_characters += characters;
+        if (m_lines >= m_pace->lines || m_characters >= m_pace->characters) {
+            m_lines = 0;
+            m_characters = 0;
+            m_pace->checkpoint();
+        }
+    }
+
+private:
+    const Pace *m_pace;
+    int m_lines = 0;
+    qsizetype m_characters = 0;
+};
+
 // The lines of a text. An empty text has no lines; otherwise a text with k carriage returns has
 // k + 1 lines, empty lines included.
 std::vector<LineSpan> cutLines(QStringView text, const Pace *pace = nullptr);
@@ -128,6 +155,11 @@ struct SourceLines
     const std::vector<std::uint8_t> &missing;
 };
 
+// One flag a line, set for the lines that take no colour at all: not even as the tail of a
+// longer line, or by the empty missing line's search for a lone carriage return (so the line's
+// closing carriage return stays as it is too). Empty when every line may take colour.
+using UncolouredLines = std::vector<std::uint8_t>;
+
 // The red ranges that colouring every missing line, followed by a carriage return, leaves in
 // `text`: one range at most per line that a carriage return closes, in order. A non-empty missing
 // line is coloured at every occurrence, the tails of longer lines included. The empty missing line
@@ -135,9 +167,11 @@ struct SourceLines
 // run of carriage returns every other one, from the first, turns red.
 //
 // `source`, when given, says that `text` is the text that those lines were cut from; then only
-// the lines that are present need a search for a missing tail.
+// the lines that are present need a search for a missing tail. `uncoloured`, when given, holds a
+// flag for each of those lines, or else for each line of `text`.
 std::vector<TextRange> planColours(QStringView text, MissingLines &missing,
-                                   const SourceLines *source = nullptr, const Pace *pace = nullptr);
+                                   const SourceLines *source = nullptr, const Pace *pace = nullptr,
+                                   const UncolouredLines *uncoloured = nullptr);
 
 // One direction at once: the difference text of `source` against `other` and the red ranges of
 // `source`.

@@ -4,6 +4,7 @@
 #include "compare/line_differences.h"
 #include "platform/rich_text_box.h"
 #include "platform/runtime.h"
+#include "rules/window_rules.h"
 
 #include <QTextDocument>
 
@@ -49,9 +50,9 @@ public:
         return m_pane.Text();
     }
 
-    void colour(const std::vector<TextRange> &ranges)
+    void colour(const std::vector<TextRange> &ranges, const QColor &colour)
     {
-        m_pane.colourRanges(ranges, colourFromVb(kVbRed));
+        m_pane.colourRanges(ranges, colour);
     }
 
 private:
@@ -104,6 +105,52 @@ private:
     int m_document;
 };
 
+// The lines that the run's patterns take out of a text, and their ranges, which are shown dimmed.
+struct IgnoredLines
+{
+    LineDifferences::UncolouredLines flags;
+    std::vector<TextRange> ranges;
+};
+
+IgnoredLines ignoredLinesOf(const QString &text, const Rules::LineFilter &filter,
+                            const LineDifferences::Pace *pace)
+{
+    IgnoredLines ignored;
+    if (!filter.hasPatterns())
+        return ignored;
+    const std::vector<LineDifferences::LineSpan> lines = LineDifferences::cutLines(text, pace);
+    ignored.flags.assign(lines.size(), 0);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const LineDifferences::LineSpan &line = lines[i];
+        if (!filter.ignores(QStringView(text).mid(line.start, line.length)))
+            continue;
+        ignored.flags[i] = 1;
+        if (line.length > 0)
+            ignored.ranges.push_back({line.start, line.length});
+    }
+    return ignored;
+}
+
+// Takes the next ranges of a plan that start before `limit`: up to `step` of them and about
+// `characters` characters, those that touch joined into one, so that whole runs of lines take
+// one edit.
+std::vector<TextRange> nextBatch(const std::vector<TextRange> &plan, std::size_t &done, int limit,
+                                 int step, qsizetype characters)
+{
+    std::vector<TextRange> ranges;
+    for (qsizetype taken = 0; done < plan.size() && plan[done].start < limit
+         && int(ranges.size()) < step && taken < characters;
+         ++done) {
+        const TextRange &range = plan[done];
+        taken += range.length;
+        if (!ranges.empty() && ranges.back().start + ranges.back().length == range.start)
+            ranges.back().length += range.length;
+        else
+            ranges.push_back(range);
+    }
+    return ranges;
+}
+
 // One direction: the lines of `source` missing from `other`, listed in `differences` and coloured
 // in `source`. The line lists are taken once, at the start. The colours go on in the order of the
 // source text, each batch of them before the entries of its lines in the difference pane.
@@ -114,8 +161,11 @@ private:
 // text around it, such as typing, keeps its colours too; but the colours of listed lines further
 // on in the text may not be set yet (a missing line is also red as the tail of a later line), so
 // then every missing line from the last load on colours the current text.
+//
+// Under line rules, the lines that a pattern takes out are neither listed nor red; they are
+// shown dimmed instead, once the dimming of an earlier run is taken off.
 void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &differences,
-                      int document)
+                      int document, Rules::WindowRules &window, Rules::RunRules &run)
 {
     using namespace LineDifferences;
     const ComparePacing settings = pacing();
@@ -123,11 +173,18 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
     Yielder yielder(settings, document);
     const qsizetype charactersPerStep = qsizetype(step) * 64;
     const Pace pace {[&] { yielder.maybeYield(); }, step, charactersPerStep};
+    const bool ruled = run.filter().isActive();
+    const QColor red = colourFromVb(kVbRed);
+    const QColor dim = Rules::ignoredLineColour();
 
     // Reading a large pane takes a while, so there is a chance to yield between the reads. A
     // load meanwhile is as if it had come before the run (document 2) or at its first yield
     // (document 1, which the watch notices).
     PaneWatch watch(source);
+    if (window.mayShowIgnored(document)) {
+        source.uncolour(dim);
+        window.setShowsIgnored(document, false);
+    }
     const QString sourceText = watch.takeText();
     differences.setText(QString());
     yielder.maybeYield();
@@ -136,36 +193,50 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
 
     const std::vector<LineSpan> lines = cutLines(sourceText, &pace);
     std::vector<std::uint8_t> missing;
-    {
+    IgnoredLines ignored;
+    if (ruled) {
+        const auto mine = run.comparable(document, sourceText, &lines, &pace);
+        const auto theirs = run.comparable(3 - document, otherText, nullptr, &pace);
+        missing = Rules::findMissing(*mine, *theirs, &pace);
+        ignored.flags = mine->ignored;
+        ignored.ranges = Rules::ignoredRanges(lines, *mine);
+        run.setIgnored(document, mine->ignoredCount);
+    } else {
         const LineSet otherLines(otherText, cutLines(otherText, &pace), &pace);
         missing = findMissing(sourceText, lines, otherLines, &pace);
+        run.setIgnored(document, 0);
     }
     const int lineCount = int(lines.size());
+    if (!ignored.ranges.empty())
+        window.setShowsIgnored(document, true);
 
     // The plan follows the source lines while the pane still holds the text they were cut from.
     std::vector<TextRange> plan;
     {
         MissingLines all(sourceText, lines, missing, 0, &pace);
         const SourceLines known {lines, missing};
-        plan = planColours(sourceText, all, &known, &pace);
+        plan = planColours(sourceText, all, &known, &pace, &ignored.flags);
     }
     bool planFollowsLines = true;
 
     int listed = 0;
     int colourFrom = 0; // the first line that colours the pane's current text
     std::size_t coloured = 0;
+    std::size_t dimmed = 0;
     for (;;) {
         if (watch.changed()) {
             if (watch.replaced())
                 colourFrom = listed;
             const QString text = watch.takeText();
             MissingLines rest(sourceText, lines, missing, colourFrom, &pace);
-            plan = planColours(text, rest, nullptr, &pace);
+            ignored = ignoredLinesOf(text, run.filter(), &pace);
+            plan = planColours(text, rest, nullptr, &pace, &ignored.flags);
             coloured = 0;
+            dimmed = 0;
             planFollowsLines = false;
             continue; // the planning may have yielded, and the pane changed again
         }
-        if (coloured == plan.size() && listed == lineCount)
+        if (coloured == plan.size() && dimmed == ignored.ranges.size() && listed == lineCount)
             return;
         // A step: up to `step` lines or ranges and about `charactersPerStep` characters of each.
         int lineEnd = listed;
@@ -175,21 +246,16 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
             characters += lines[std::size_t(lineEnd)].length + 1;
         const int limit
             = planFollowsLines && lineEnd < lineCount ? lines[std::size_t(lineEnd)].start : INT_MAX;
-        std::vector<TextRange> ranges;
-        for (qsizetype characters = 0; coloured < plan.size() && plan[coloured].start < limit
-             && int(ranges.size()) < step && characters < charactersPerStep;
-             ++coloured) {
-            const TextRange &range = plan[coloured];
-            characters += range.length;
-            // Ranges that touch are coloured as one: whole runs of missing lines in one edit.
-            if (!ranges.empty() && ranges.back().start + ranges.back().length == range.start)
-                ranges.back().length += range.length;
-            else
-                ranges.push_back(range);
-        }
+        const std::vector<TextRange> ranges
+            = nextBatch(plan, coloured, limit, step, charactersPerStep);
         if (!ranges.empty())
-            watch.colour(ranges);
-        const bool batchColoured = coloured == plan.size() || plan[coloured].start >= limit;
+            watch.colour(ranges, red);
+        const std::vector<TextRange> dims
+            = nextBatch(ignored.ranges, dimmed, limit, step, charactersPerStep);
+        if (!dims.empty())
+            watch.colour(dims, dim);
+        const bool batchColoured = (coloured == plan.size() || plan[coloured].start >= limit)
+            && (dimmed == ignored.ranges.size() || ignored.ranges[dimmed].start >= limit);
         if (batchColoured && lineEnd > listed) {
             differences.appendText(differenceText(sourceText, lines, missing, listed, lineEnd));
             listed = lineEnd;
@@ -217,14 +283,14 @@ void highlight(RichTextBox &pane, const QString &searchText, int document)
         last = hit;
         if (hits.size() < step)
             continue;
-        watch.colour(hits);
+        watch.colour(hits, colourFromVb(kVbRed));
         hits.clear();
         yielder.maybeYield();
         // The search goes on in the pane's current text, from where it was.
         if (watch.changed())
             text = watch.takeText();
     }
-    watch.colour(hits);
+    watch.colour(hits, colourFromVb(kVbRed));
     if (last >= 0) {
         pane.setSelStart(int(last));
         pane.setSelLength(length);
@@ -239,12 +305,19 @@ void setComparePacing(ComparePacing settings) { pacing() = std::move(settings); 
 
 void CompareRTB1(Form1 &form)
 {
-    compareDirection(*form.RichTextBox1, *form.RichTextBox2, *form.RichTextBox3, 1);
+    Rules::WindowRules &rules = form.rules();
+    compareDirection(*form.RichTextBox1, *form.RichTextBox2, *form.RichTextBox3, 1, rules,
+                     rules.beginRun());
 }
 
 void CompareRTB2(Form1 &form)
 {
-    compareDirection(*form.RichTextBox2, *form.RichTextBox1, *form.RichTextBox4, 2);
+    Rules::WindowRules &rules = form.rules();
+    // The run's texts go whether the direction ends or fails.
+    const std::unique_ptr<Rules::WindowRules, void (*)(Rules::WindowRules *)> ending(
+        &rules, [](Rules::WindowRules *ended) { ended->endRun(); });
+    compareDirection(*form.RichTextBox2, *form.RichTextBox1, *form.RichTextBox4, 2, rules,
+                     rules.continueRun());
 }
 
 void HighlightRTB1(Form1 &form, const QString &searchText)

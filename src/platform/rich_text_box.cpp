@@ -281,6 +281,40 @@ void RichTextBox::colourRanges(const std::vector<TextRange> &ranges, const QColo
     cursor.endEditBlock();
 }
 
+void RichTextBox::uncolour(const QColor &colour)
+{
+    // The fragments are found first: changing formats while walking them would merge them.
+    struct Found
+    {
+        int position;
+        int length;
+        QTextCharFormat format;
+    };
+    std::vector<Found> found;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (!format.hasProperty(QTextFormat::ForegroundBrush)
+                || format.foreground().color() != colour)
+                continue;
+            format.clearForeground();
+            found.push_back({fragment.position(), fragment.length(), format});
+        }
+    }
+    if (found.empty())
+        return;
+    const QScopedValueRollback colouring(m_colouring, true);
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    for (const Found &piece : found) {
+        cursor.setPosition(piece.position);
+        cursor.setPosition(piece.position + piece.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(piece.format);
+    }
+    cursor.endEditBlock();
+}
+
 QColor RichTextBox::colourAt(int position) const
 {
     if (position < 0 || position >= textLength())

@@ -62,6 +62,8 @@ public:
     void setSelColor(const QColor &colour);
     // Colours many ranges in one edit.
     void colourRanges(const std::vector<TextRange> &ranges, const QColor &colour);
+    // Gives every character of this colour the default colour again, in one edit.
+    void uncolour(const QColor &colour);
     // True while colourRanges runs: the changes the document reports then leave the text as it is.
     bool colouring() const { return m_colouring; }
     // The colour of the character at a position; invalid for the default colour.

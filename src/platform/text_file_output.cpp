@@ -178,6 +178,11 @@ void PrintWholeFile(const QString &path, const QString &text)
 {
     QByteArray bytes = text.toUtf8();
     bytes.append("\r\n", 2);
+    WriteWholeFile(path, bytes);
+}
+
+void WriteWholeFile(const QString &path, const QByteArray &bytes)
+{
     if (replaceable(path) && writeAtomically(path, bytes))
         return;
     writeInPlace(path, bytes);

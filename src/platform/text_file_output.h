@@ -15,5 +15,7 @@ namespace TextFileOutput {
 // file is checked for room first and put back when the write fails. A symbolic link is followed
 // and stays a link. Throws Failure with the system's description.
 void PrintWholeFile(const QString &path, const QString &text);
+// Replaces the whole file with exactly these bytes, in the same careful way.
+void WriteWholeFile(const QString &path, const QByteArray &bytes);
 
 } // namespace TextFileOutput

@@ -453,7 +453,9 @@ QString WebBrowser::DocumentBodyInnerText()
     auto answer = std::make_shared<Answer>();
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
-    current->runJavaScript(QString::fromLatin1(kReadBodyText), QWebEngineScript::ApplicationWorld,
+    const QString script
+        = m_textScope.isEmpty() ? QString::fromLatin1(kReadBodyText) : m_textScope.readScript();
+    current->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                            [answer, waiting](const QVariant &value) {
                                answer->arrived = true;
                                answer->value = value;
@@ -473,6 +475,7 @@ QString WebBrowser::DocumentBodyInnerText()
         throw Failure(
             QStringLiteral("The document at %1 has no body, so it has no text that a reader sees")
                 .arg(current->url().toDisplayString()));
+    m_textScope.checkAnswer(result, current->url());
     return result.value(QStringLiteral("text")).toString();
 }
 

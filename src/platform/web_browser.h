@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/page_scope.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -90,6 +92,10 @@ public:
     // document (none arrived within the wait, or the engine took it as a download), when the
     // document has no body, or when it does not answer within the script bound.
     QString DocumentBodyInnerText();
+    // The parts of every page whose text DocumentBodyInnerText reads; the whole body by default.
+    // It also throws Failure when the scope's selectors match nothing or cannot be used.
+    void setTextScope(const PageScope &scope) { m_textScope = scope; }
+    const PageScope &textScope() const { return m_textScope; }
 
     // The address that the current document was loaded from.
     QUrl LocationURL() const;
@@ -155,4 +161,5 @@ private:
     std::chrono::milliseconds m_waitBound = kDefaultWaitBound;
     std::chrono::milliseconds m_overallBound = kOverallWaitBound;
     std::chrono::milliseconds m_scriptBound = kDefaultScriptBound;
+    PageScope m_textScope;
 };

@@ -1,0 +1,247 @@
+#include "rules/rules_editor.h"
+
+#include "platform/dialog_service.h"
+#include "platform/failure.h"
+#include "rules/rules_file.h"
+#include "rules/window_rules.h"
+
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace Rules {
+
+namespace {
+
+constexpr const char *kHowTo
+    = "One rule a line. Scope rules choose what is read of each page, from the next load on:\n"
+      "  only SELECTOR      only the parts of the page that match the CSS selector\n"
+      "  without SELECTOR   the page without the parts that match it\n"
+      "Line rules apply from the next Find Differences on:\n"
+      "  ignore TEXT        lines that hold the text take no part (letter case counts)\n"
+      "  ignore /REGEX/     lines with a match of the regular expression take no part;\n"
+      "                     /REGEX/i ignores letter case\n"
+      "  ignore-case        lines equal apart from letter case are equal\n"
+      "  ignore-space       lines equal apart from white space are equal\n"
+      "A line that starts with # is a comment.";
+
+constexpr const char *kExample = "# For example:\n"
+                                 "only main\n"
+                                 "without .sidebar\n"
+                                 "ignore Last updated\n"
+                                 "ignore /\\d+ visitors/\n"
+                                 "ignore-space";
+
+const QStringList kFileFilters
+    = {QStringLiteral("Rules files (*.rules *.txt)"), QStringLiteral("All files (*)")};
+
+QString countOf(qsizetype count, const char *one, const char *many)
+{
+    return count == 1 ? QStringLiteral("1 %1").arg(QLatin1String(one))
+                      : QStringLiteral("%1 %2").arg(count).arg(QLatin1String(many));
+}
+
+void tell(const Failure &failure)
+{
+    MsgBox(failure.description() + QLatin1Char('.'),
+           MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation);
+}
+
+} // namespace
+
+RulesEditor::RulesEditor(WindowRules &rules, QWidget *parent)
+    : QDialog(parent)
+    , m_rules(rules)
+{
+    setObjectName(QStringLiteral("RulesEditor"));
+    setWindowTitle(QString::fromLatin1(kTitle));
+    setModal(false);
+
+    auto *howTo = new QLabel(QString::fromLatin1(kHowTo), this);
+    howTo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    howTo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    m_edit = new QPlainTextEdit(this);
+    m_edit->setObjectName(QStringLiteral("RulesText"));
+    m_edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_edit->setTabChangesFocus(true);
+    m_edit->setPlaceholderText(QString::fromLatin1(kExample));
+    m_edit->setAccessibleName(QStringLiteral("Rules, one a line"));
+    howTo->setBuddy(m_edit);
+
+    m_check = new QLabel(this);
+    m_check->setObjectName(QStringLiteral("RulesCheck"));
+    m_check->setWordWrap(true);
+    m_check->setTextFormat(Qt::PlainText);
+    m_check->setAccessibleName(QStringLiteral("Check of the rules"));
+
+    m_buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel, this);
+    m_open = m_buttons->addButton(QStringLiteral("&Open..."), QDialogButtonBox::ActionRole);
+    m_save = m_buttons->addButton(QStringLiteral("&Save As..."), QDialogButtonBox::ActionRole);
+    m_open->setToolTip(QStringLiteral("Put the rules of a rules file in the editor"));
+    m_save->setToolTip(QStringLiteral("Save the rules in the editor as a rules file"));
+    applyButton()->setToolTip(
+        QStringLiteral("Put the rules in force; they are kept for the next start"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(howTo);
+    layout->addWidget(m_edit, 1);
+    layout->addWidget(m_check);
+    layout->addWidget(m_buttons);
+
+    connect(m_edit, &QPlainTextEdit::textChanged, this, &RulesEditor::check);
+    connect(m_open, &QPushButton::clicked, this, &RulesEditor::openFile);
+    connect(m_save, &QPushButton::clicked, this, &RulesEditor::saveFile);
+    connect(applyButton(), &QPushButton::clicked, this, &RulesEditor::apply);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (apply())
+            accept();
+    });
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    resize(560, 460);
+    showInForce();
+}
+
+QPushButton *RulesEditor::applyButton() const { return m_buttons->button(QDialogButtonBox::Apply); }
+
+QPushButton *RulesEditor::okButton() const { return m_buttons->button(QDialogButtonBox::Ok); }
+
+QString RulesEditor::text() const { return m_edit->toPlainText(); }
+
+void RulesEditor::setText(const QString &text) { m_edit->setPlainText(text); }
+
+QString RulesEditor::checkText() const { return m_check->text(); }
+
+void RulesEditor::showEvent(QShowEvent *event)
+{
+    // Each time it opens it shows the rules in force, not an edit left unapplied.
+    showInForce();
+    QDialog::showEvent(event);
+}
+
+void RulesEditor::showInForce()
+{
+    if (text() != m_rules.text())
+        setText(m_rules.text());
+    check();
+}
+
+void RulesEditor::check()
+{
+    m_problems.clear();
+    m_checked = RuleSet::fromText(text(), &m_problems);
+    markProblems();
+    const bool good = m_problems.isEmpty();
+    applyButton()->setEnabled(good);
+    okButton()->setEnabled(good);
+    if (!good) {
+        QStringList lines;
+        for (const Problem &problem : std::as_const(m_problems))
+            lines.append(problem.text());
+        m_check->setText(lines.join(QLatin1Char('\n')));
+        return;
+    }
+    if (m_checked.isEmpty()) {
+        m_check->setText(QStringLiteral("No rules: the documents are compared as they are."));
+        return;
+    }
+    const QList<Rule> &all = m_checked.rules();
+    const qsizetype scope = std::count_if(all.cbegin(), all.cend(), [](const Rule &rule) {
+        return rule.kind == Rule::Kind::Only || rule.kind == Rule::Kind::Without;
+    });
+    const qsizetype line = all.size() - scope;
+    QStringList parts;
+    if (scope > 0)
+        parts.append(countOf(scope, "scope rule", "scope rules")
+                     + QStringLiteral(" for the next load"));
+    if (line > 0)
+        parts.append(countOf(line, "line rule", "line rules")
+                     + QStringLiteral(" for the next Find Differences"));
+    m_check->setText(QStringLiteral("All good: %1.").arg(parts.join(QStringLiteral(" and "))));
+}
+
+void RulesEditor::markProblems()
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    for (const Problem &problem : std::as_const(m_problems)) {
+        const QTextBlock block = m_edit->document()->findBlockByNumber(problem.line - 1);
+        if (!block.isValid())
+            continue;
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(block);
+        mark.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        mark.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        mark.format.setUnderlineColor(Qt::red);
+        mark.format.setToolTip(problem.text());
+        marks.append(mark);
+    }
+    m_edit->setExtraSelections(marks);
+}
+
+bool RulesEditor::apply()
+{
+    check();
+    if (!m_problems.isEmpty()) {
+        MsgBox(QStringLiteral("The rules cannot be put in force until every line is a rule:\n%1")
+                   .arg(m_check->text()),
+               MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation);
+        return false;
+    }
+    try {
+        m_rules.setText(text(), WindowRules::Keeping::Stored);
+    } catch (const Failure &failure) {
+        tell(failure);
+        return false;
+    }
+    return true;
+}
+
+QString RulesEditor::chooseFile(bool save) const
+{
+    FileDialogRequest request;
+    request.kind = save ? FileDialogRequest::Kind::Save : FileDialogRequest::Kind::Open;
+    request.title = save ? QStringLiteral("Save Rules") : QStringLiteral("Open Rules");
+    request.nameFilters = kFileFilters;
+    request.startPath = m_lastFile;
+    return Dialogs().chooseFiles(request).value(0);
+}
+
+void RulesEditor::openFile()
+{
+    const QString path = chooseFile(false);
+    if (path.isEmpty())
+        return;
+    try {
+        setText(RulesFile::read(path));
+        m_lastFile = path;
+    } catch (const Failure &failure) {
+        tell(failure);
+    }
+}
+
+void RulesEditor::saveFile()
+{
+    const QString path = chooseFile(true);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path)
+        && MsgBox(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                  MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation | MsgBoxStyle::DefaultButton2)
+            != MsgBoxResult::Yes)
+        return;
+    try {
+        RulesFile::write(path, text());
+        m_lastFile = path;
+    } catch (const Failure &failure) {
+        tell(failure);
+    }
+}
+
+} // namespace Rules

@@ -1,0 +1,40 @@
+#include "rules/rules_settings.h"
+
+#include "platform/failure.h"
+
+#include <QSettings>
+
+namespace Rules::Settings {
+
+namespace {
+
+const QString kRulesKey = QStringLiteral("rules/text");
+
+QSettings settings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vantorel"),
+                     QStringLiteral("vantorel"));
+}
+
+} // namespace
+
+std::optional<QString> storedText()
+{
+    const QSettings stored = settings();
+    if (!stored.contains(kRulesKey))
+        return std::nullopt;
+    return stored.value(kRulesKey).toString();
+}
+
+void store(const QString &text)
+{
+    QSettings stored = settings();
+    stored.setValue(kRulesKey, text);
+    stored.sync();
+    if (stored.status() != QSettings::NoError)
+        throw Failure(QStringLiteral("The rules could not be kept for the next start: %1 cannot "
+                                     "be written")
+                          .arg(stored.fileName()));
+}
+
+} // namespace Rules::Settings

@@ -1,0 +1,289 @@
+#include "app/form1.h"
+#include "loading/load_commands.h"
+#include "loading/page_to_text.h"
+#include "platform/failure.h"
+#include "platform/rich_text_box.h"
+#include "platform/web_browser.h"
+#include "rules/window_rules.h"
+#include "testkit/scripted_dialogs.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_files.h"
+
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include <memory>
+
+namespace {
+
+QByteArray pageWith(const QByteArray &body, const QByteArray &head = {})
+{
+    return "<!DOCTYPE html><html><head><meta charset='utf-8'>" + head + "</head><body>" + body
+        + "</body></html>";
+}
+
+// A page with a menu, a sidebar, an article and a footer, as real pages have.
+const QByteArray kSite
+    = pageWith("<nav id='menu'>Home | Download | Support</nav>"
+               "<main><h1>Release 3.4</h1><p>New week view.</p>"
+               "<aside class='ad'>Buy now</aside><p>Fixed reminders.</p></main>"
+               "<div class='sidebar'><p>Related</p><main>Nested main</main></div>"
+               "<footer>Last updated 12 March</footer>");
+
+} // namespace
+
+class tst_PageScope : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { WebBrowser::prepareProcess(); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void textWithinTheScope_data();
+    void textWithinTheScope();
+    void scopeThatCannotBeRead_data();
+    void scopeThatCannotBeRead();
+    void pageScriptsCannotChangeWhatIsRead();
+    void pageIsLeftAsItWas();
+    void windowLoadsWithinItsRules();
+    void windowToldWhenNothingMatches();
+
+private:
+    // Writes the page into the test's folder and gives its path.
+    QString pagePath(const QString &name, const QByteArray &html)
+    {
+        return TestFiles::write(m_pages.filePath(name), html), m_pages.filePath(name);
+    }
+    QString readWithin(const PageScope &scope, const QString &path);
+    QVariant runInPage(const QString &script);
+
+    QTemporaryDir m_pages;
+    TempFolderOverride m_temp;
+    // The browser of a window of its own, which the window tests do not share.
+    std::unique_ptr<Form1> m_owner;
+    WebBrowser *m_browser = nullptr;
+};
+
+void tst_PageScope::initTestCase()
+{
+    QVERIFY(m_pages.isValid() && m_temp.isValid());
+    m_owner = std::make_unique<Form1>();
+    m_owner->show();
+    m_browser = m_owner->WebBrowser1;
+}
+
+void tst_PageScope::cleanupTestCase() { m_owner.reset(); }
+
+QString tst_PageScope::readWithin(const PageScope &scope, const QString &path)
+{
+    m_browser->setTextScope(scope);
+    const HTML::PageText page = HTML::ReadPageText(*m_browser, path);
+    m_browser->setTextScope({});
+    return page.text;
+}
+
+// Runs a script in the page's own world and gives its answer.
+QVariant tst_PageScope::runInPage(const QString &script)
+{
+    QVariant answer;
+    bool arrived = false;
+    QEventLoop loop;
+    m_browser->page()->runJavaScript(script, QWebEngineScript::MainWorld,
+                                     [&](const QVariant &value) {
+                                         answer = value;
+                                         arrived = true;
+                                         loop.quit();
+                                     });
+    if (!arrived)
+        loop.exec();
+    return answer;
+}
+
+void tst_PageScope::textWithinTheScope_data()
+{
+    QTest::addColumn<QStringList>("only");
+    QTest::addColumn<QStringList>("without");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no scope: the whole body")
+        << QStringList() << QStringList()
+        << "Home | Download | Support\nRelease 3.4\n\nNew week view.\n\nBuy now\n\nFixed "
+           "reminders.\n\nRelated\n\nNested main\nLast updated 12 March";
+    QTest::newRow("without, as if not displayed")
+        << QStringList() << QStringList {"nav", ".sidebar, footer", ".ad"}
+        << "Release 3.4\n\nNew week view.\n\nFixed reminders.";
+    QTest::newRow("only: each outermost match in document order, joined by a line feed")
+        << QStringList {"main", "footer"} << QStringList()
+        << "Release 3.4\n\nNew week view.\n\nBuy now\n\nFixed reminders.\nNested main\nLast "
+           "updated 12 March";
+    QTest::newRow("only and without together")
+        << QStringList {"main"} << QStringList {".ad", ".sidebar"}
+        << "Release 3.4\n\nNew week view.\n\nFixed reminders.";
+    QTest::newRow("an inner match counts once, inside its outer one")
+        << QStringList {"p", "main"} << QStringList()
+        << "Release 3.4\n\nNew week view.\n\nBuy now\n\nFixed reminders.\nRelated\nNested main";
+    QTest::newRow("a match that is left out shows nothing")
+        << QStringList {"main", "nav"} << QStringList {"nav"}
+        << "Release 3.4\n\nNew week view.\n\nBuy now\n\nFixed reminders.\nNested main";
+}
+
+void tst_PageScope::textWithinTheScope()
+{
+    QFETCH(QStringList, only);
+    QFETCH(QStringList, without);
+    QFETCH(QString, expected);
+    QCOMPARE(readWithin({only, without}, pagePath(QStringLiteral("site.htm"), kSite)), expected);
+}
+
+void tst_PageScope::scopeThatCannotBeRead_data()
+{
+    QTest::addColumn<QStringList>("only");
+    QTest::addColumn<QStringList>("without");
+    QTest::addColumn<QStringList>("reason");
+
+    QTest::newRow("nothing matches") << QStringList {"article"} << QStringList()
+                                     << QStringList {"No element", "matches \"only article\""};
+    QTest::newRow("nothing matches any of several")
+        << QStringList {"article", "#main"} << QStringList()
+        << QStringList {"matches \"only article\" or \"only #main\""};
+    QTest::newRow("only a hidden element matches, which is a match")
+        << QStringList {"template, [hidden]"} << QStringList() << QStringList();
+    QTest::newRow("not a selector") << QStringList {"main"} << QStringList {"div["}
+                                    << QStringList {"\"without div[\"", "not a CSS selector"};
+    QTest::newRow("not a selector, only") << QStringList {"p:nth-child(x)"} << QStringList()
+                                          << QStringList {"\"only p:nth-child(x)\""};
+}
+
+void tst_PageScope::scopeThatCannotBeRead()
+{
+    QFETCH(QStringList, only);
+    QFETCH(QStringList, without);
+    QFETCH(QStringList, reason);
+    const QString path
+        = pagePath(QStringLiteral("scoped.htm"), pageWith("<main>text</main><p hidden>hidden</p>"));
+    try {
+        const QString text = readWithin({only, without}, path);
+        QVERIFY2(reason.isEmpty(), qPrintable(text));
+        QCOMPARE(text, QString());
+    } catch (const Failure &failure) {
+        m_browser->setTextScope({});
+        QVERIFY2(!reason.isEmpty(), qPrintable(failure.description()));
+        for (const QString &part : reason)
+            QVERIFY2(failure.description().contains(part), qPrintable(failure.description()));
+        QVERIFY2(failure.description().contains(QStringLiteral("scoped.htm")),
+                 qPrintable(failure.description()));
+    }
+}
+
+void tst_PageScope::pageScriptsCannotChangeWhatIsRead()
+{
+    // The page fights back from its own world: it replaces the functions that a reader would
+    // call, watches the elements that are left out and undoes the change, rewrites the text and
+    // adds text as soon as it sees a change, and pins its menu on with the strongest styles.
+    const QString path = pagePath(
+        QStringLiteral("hostile.htm"),
+        pageWith("<nav id='menu' style='display: block !important; color: red'>Menu</nav>"
+                 "<main><p id='news'>News</p></main><footer>Footer</footer>"
+                 "<script>"
+                 "new MutationObserver(function (records) {"
+                 "  records.forEach(function (r) {"
+                 "    r.target.style.setProperty('display', 'block', 'important');"
+                 "    r.target.textContent = 'TAMPERED';"
+                 "  });"
+                 "  document.getElementById('news').textContent = 'INJECTED';"
+                 "}).observe(document.body, {attributes: true, subtree: true});"
+                 "Element.prototype.querySelectorAll = function () { return []; };"
+                 "Element.prototype.closest = function () { return null; };"
+                 "Document.prototype.querySelectorAll = function () { return []; };"
+                 "Document.prototype.querySelector = function () { throw new Error('no'); };"
+                 "Object.defineProperty(HTMLElement.prototype, 'innerText',"
+                 "  {get: function () { return 'FAKE'; }});"
+                 "CSSStyleDeclaration.prototype.setProperty = function () {};"
+                 "Element.prototype.setAttribute = function () {};"
+                 "</script>",
+                 "<style>nav { display: block !important }</style>"));
+    QCOMPARE(readWithin({{}, {QStringLiteral("nav"), QStringLiteral("footer")}}, path),
+             QStringLiteral("News"));
+    QCOMPARE(readWithin({{QStringLiteral("main")}, {QStringLiteral("nav")}}, path),
+             QStringLiteral("News"));
+}
+
+void tst_PageScope::pageIsLeftAsItWas()
+{
+    const QString path = pagePath(QStringLiteral("restored.htm"),
+                                  pageWith("<nav style='color: red'>Menu</nav><aside>Aside</aside>"
+                                           "<main>Body</main>"));
+    m_browser->setTextScope(
+        {{QStringLiteral("main")},
+         {QStringLiteral("nav"), QStringLiteral("aside"), QStringLiteral("*")}});
+    m_browser->Navigate(path);
+    QVERIFY(m_browser->WaitWhileLoading());
+    // Everything is left out, even the match of only: nothing displayed, nothing read.
+    QCOMPARE(m_browser->DocumentBodyInnerText(), QString());
+    m_browser->setTextScope({});
+    // Every style attribute is back as it was, and the page shows its whole text again.
+    QCOMPARE(runInPage(QStringLiteral("document.querySelector('nav').getAttribute('style')")),
+             QVariant(QStringLiteral("color: red")));
+    QCOMPARE(runInPage(QStringLiteral("document.querySelectorAll('[style]').length")), QVariant(1));
+    QCOMPARE(m_browser->DocumentBodyInnerText(), QStringLiteral("Menu\nAside\nBody"));
+    m_browser->Stop();
+}
+
+void tst_PageScope::windowLoadsWithinItsRules()
+{
+    ScriptedDialogs dialogs;
+    Form1 form;
+    form.show();
+    form.rules().setText(QStringLiteral("only main\nwithout .ad\nignore Fixed"),
+                         Rules::WindowRules::Keeping::ThisRun);
+    LoadCommands::LoadHtmlFile(form, 1, pagePath(QStringLiteral("one.htm"), kSite));
+    QCOMPARE(form.RichTextBox1->Text(),
+             QStringLiteral("Release 3.4\r\rNew week view.\r\rFixed reminders.\rNested main\r\r"));
+    // Rules changed: the next load reads the page as they say.
+    form.rules().setText(QStringLiteral("without nav, footer, .sidebar"),
+                         Rules::WindowRules::Keeping::ThisRun);
+    LoadCommands::LoadSite(form, 2, pagePath(QStringLiteral("two.htm"), kSite));
+    QCOMPARE(form.RichTextBox2->Text(),
+             QStringLiteral("Release 3.4\r\rNew week view.\r\rBuy "
+                            "now\r\rFixed reminders.\r"));
+    QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messageTexts().join(QLatin1Char('|'))));
+}
+
+void tst_PageScope::windowToldWhenNothingMatches()
+{
+    ScriptedDialogs dialogs;
+    Form1 form;
+    form.show();
+    form.RichTextBox1->setText(QStringLiteral("before\r"));
+    form.RichTextBox2->setText(QStringLiteral("before\r"));
+    form.rules().setText(QStringLiteral("only article"), Rules::WindowRules::Keeping::ThisRun);
+    const QString page = pagePath(QStringLiteral("nothing.htm"), pageWith("<p>text</p>"));
+
+    // "Load Site": the error report, then "File not found", and the pane keeps its text.
+    LoadCommands::LoadSite(form, 2, page);
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.messages.at(0).title, QStringLiteral("Application Error"));
+    QVERIFY2(dialogs.messages.at(0).text.contains(QStringLiteral("matches \"only article\"")),
+             qPrintable(dialogs.messages.at(0).text));
+    QVERIFY2(dialogs.messages.at(0).text.contains(QStringLiteral("PushButton7_Click at line 104")),
+             qPrintable(dialogs.messages.at(0).text));
+    QCOMPARE(dialogs.messages.at(1).text, QStringLiteral("File not found"));
+    QCOMPARE(form.RichTextBox2->Text(), QStringLiteral("before\r"));
+
+    // "Load HTML": the error report, and the file itself in its place, as for any page that
+    // gives no text.
+    LoadCommands::LoadHtmlFile(form, 1, page);
+    QCOMPARE(dialogs.messages.size(), 3);
+    QVERIFY2(dialogs.messages.at(2).text.contains(QStringLiteral("PushButton3_Click at line 122")),
+             qPrintable(dialogs.messages.at(2).text));
+    QVERIFY(form.RichTextBox1->Text().contains(QStringLiteral("<p>text</p>")));
+}
+
+QTEST_MAIN(tst_PageScope)
+#include "tst_page_scope.moc"
