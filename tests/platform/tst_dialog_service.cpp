@@ -52,11 +52,13 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible())
             return;
-        // The dialog acted on last may take a moment to close or to open the next one.
-        if (modal == m_last && ++m_waited < 100)
+        // The dialog acted on last is still the same step until it has been hidden: closing it
+        // or opening the next one may take a while on a busy machine. A dialog that never goes
+        // is taken as a new one after ten seconds, so a fault cannot leave the test waiting.
+        if (modal == m_last && !m_lastHidden && ++m_waited < 1000)
             return;
         m_waited = 0;
-        m_last = modal;
+        watchForHide(modal);
         if (m_steps.empty() || !modal->inherits(m_steps.front().className)) {
             unexpected << QString::fromLatin1(modal->metaObject()->className());
             if (auto *dialog = qobject_cast<QDialog *>(modal))
@@ -68,9 +70,37 @@ private:
         step.act(modal);
     }
 
+    void watchForHide(QWidget *modal)
+    {
+        if (m_last)
+            m_last->removeEventFilter(&m_hideFilter);
+        m_last = modal;
+        m_lastHidden = false;
+        modal->installEventFilter(&m_hideFilter);
+    }
+
+    class HideFilter : public QObject
+    {
+    public:
+        explicit HideFilter(bool &hidden)
+            : m_hidden(hidden)
+        { }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Hide)
+                m_hidden = true;
+            return false;
+        }
+
+    private:
+        bool &m_hidden;
+    };
+
     QTimer m_timer;
     std::deque<Step> m_steps;
     QPointer<QWidget> m_last;
+    bool m_lastHidden = false;
+    HideFilter m_hideFilter {m_lastHidden};
     int m_waited = 0;
 };
 
