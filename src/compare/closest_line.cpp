@@ -378,6 +378,15 @@ qsizetype codePointCount(QStringView text)
     return count;
 }
 
+std::vector<char32_t> codePointsOf(QStringView text)
+{
+    std::vector<char32_t> result;
+    result.reserve(std::size_t(text.size()));
+    for (qsizetype at = 0; at < text.size();)
+        result.push_back(codePointAt(text, at));
+    return result;
+}
+
 int boundedDistance(QStringView a, QStringView b, int bound, std::int64_t &budget)
 {
     int lower = 0;

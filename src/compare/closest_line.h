@@ -46,6 +46,9 @@ inline int similarityLimit(qsizetype a, qsizetype b)
 
 // How many characters (code points) a text holds.
 qsizetype codePointCount(QStringView text);
+// The code points of a text: a surrogate pair is one, a lone surrogate stands for itself (never a
+// replacement character, which would hide what the text holds).
+std::vector<char32_t> codePointsOf(QStringView text);
 
 struct Match
 {

@@ -38,23 +38,6 @@ const char *controlName(char32_t codePoint)
     return found != end && found->codePoint == codePoint ? found->name : nullptr;
 }
 
-// A surrogate pair is one code point; a lone surrogate stands for itself (never a replacement
-// character, which would hide what the text holds).
-std::vector<char32_t> codePointsOf(QStringView text)
-{
-    std::vector<char32_t> result;
-    result.reserve(std::size_t(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            result.push_back(QChar::surrogateToUcs4(text[i], text[i + 1]));
-            ++i;
-        } else {
-            result.push_back(text[i].unicode());
-        }
-    }
-    return result;
-}
-
 bool isAscii(QStringView text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
@@ -172,7 +155,7 @@ QString quoted(QStringView text)
 // Whether a character must be spelled out by its code points rather than shown.
 bool needsSpelling(QStringView character)
 {
-    const std::vector<char32_t> codePoints = codePointsOf(character);
+    const std::vector<char32_t> codePoints = ClosestLine::codePointsOf(character);
     return codePoints.size() != 1 || codePoints.front() >= 0x80 || mustBeNamed(codePoints.front());
 }
 
@@ -184,7 +167,7 @@ QString describeCharacter(QStringView character, bool spellOut)
     if (!spellOut && !needsSpelling(character))
         return quoted(character);
     QStringList parts;
-    for (const char32_t codePoint : codePointsOf(character))
+    for (const char32_t codePoint : ClosestLine::codePointsOf(character))
         parts << codePointName(codePoint);
     return parts.join(QStringLiteral(" + "));
 }
@@ -193,7 +176,7 @@ QString describeCharacter(QStringView character, bool spellOut)
 QString describeBlanks(QStringView blanks)
 {
     QStringList names;
-    for (const char32_t codePoint : codePointsOf(blanks)) {
+    for (const char32_t codePoint : ClosestLine::codePointsOf(blanks)) {
         const QString name = codePointName(codePoint);
         if (!names.contains(name))
             names << name;

@@ -12,13 +12,12 @@ namespace {
 std::vector<char32_t> codePoints(QStringView text)
 {
     std::vector<char32_t> result;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            result.push_back(QChar::surrogateToUcs4(text[i], text[i + 1]));
-            ++i;
-        } else {
-            result.push_back(text[i].unicode());
-        }
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool pair = i + 1 < text.size() && QChar::isHighSurrogate(text[i].unicode())
+            && QChar::isLowSurrogate(text[i + 1].unicode());
+        result.push_back(pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode());
+        i += pair ? 2 : 1;
     }
     return result;
 }
