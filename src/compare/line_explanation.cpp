@@ -569,6 +569,8 @@ QString explain(QStringView line, int otherDocument, const ClosestLine::Index &o
     // Lines that differ in many places are not aligned: the count would not be read anyway.
     const Comparison comparison
         = compare(line, closest, match.exact ? std::min(match.distance, kAlignedEdits) : 0);
+    // One sentence a line: a rule that lets lines count as equal apart from something (letter
+    // case, white space) adds a sentence of its own.
     return QStringList {notThere, which, describeExtent(match, comparison), describe(comparison)}
         .join(QLatin1Char('\n'));
 }
