@@ -180,8 +180,11 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     qint64 lastTurn = 0;
     qint64 longestGap = 0;
+    // A turn of the loop every millisecond when it is free: the thread sleeps between turns, as a
+    // window does while the reader reads, and leaves the processor to the explanations' worker.
     QTimer ticker;
-    ticker.setInterval(0);
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         longestGap = std::max(longestGap, now - lastTurn);
