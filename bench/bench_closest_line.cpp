@@ -2,11 +2,15 @@
 // generated documents of 100,000 lines (10% of document 1 changed: an invisible character, a
 // trailing blank, a tab, a changed word, a changed case, or a new line with nothing similar), then
 //  - the time of the run, and the longest time that the event loop went without a turn during it;
+//  - right after the run, the pointer rested on 200 red lines of document 1 one after another, each
+//    until its tool tip shows: the longest time that the event loop went without a turn (the
+//    window's longest freeze), and how long each tip took;
 //  - the time to build the index of a document as the first explanation does (the pane's text
 //    read and indexed), beside the run's time;
 //  - one closest-line query for each of 1,000 red lines of document 1: median and worst;
-//  - the longest freeze in the window afterwards: the first explanation (which builds the index),
-//    1,000 explanations of red lines, and F8 from the first red run to the last one and back.
+//  - 1,000 explanations of red lines asked for and waited on, as tests do (the first one waits for
+//    the index), and F8 from the first red run to the last one and back;
+//  - the longest freeze in the window after the run: the longest gap while hovering, or F8.
 // With --long, the documents are 40 lines of 100,000 characters instead, one character changed in
 // some and others unrelated, and the same figures are printed. Run by hand:
 //   build/bench/bench_closest_line [--lines N] [--long] [--seed S]
@@ -17,11 +21,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSet>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdio>
@@ -93,6 +101,22 @@ QString longLine(std::mt19937 &random, const QStringList &words)
     return line;
 }
 
+// Up to `count` of the lines that the other document does not hold, in random order.
+template<typename Present>
+std::vector<int> redLines(const QStringList &lines, Present present, std::size_t count,
+                          std::mt19937 &random)
+{
+    std::vector<int> red;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!present(lines.at(i)))
+            red.push_back(i);
+    }
+    std::shuffle(red.begin(), red.end(), random);
+    if (red.size() > count)
+        red.resize(count);
+    return red;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -107,6 +131,11 @@ int main(int argc, char *argv[])
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's note at every tool tip says nothing about what is measured.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+        if (!message.contains(QLatin1String("does not support raise()")))
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
     QApplication application(argc, argv);
     int lineCount = 100000;
     bool longLines = false;
@@ -151,8 +180,11 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     qint64 lastTurn = 0;
     qint64 longestGap = 0;
+    // A turn of the loop every millisecond when it is free: the thread sleeps between turns, as a
+    // window does while the reader reads, and leaves the processor to the explanations' worker.
     QTimer ticker;
-    ticker.setInterval(0);
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         longestGap = std::max(longestGap, now - lastTurn);
@@ -168,6 +200,48 @@ int main(int argc, char *argv[])
                 lineCount, longLines ? " of 100,000 characters" : "", runMs, longestGap / 1e6);
     std::printf("  %s\n", qPrintable(form.PushButton1->toolTip()));
 
+    // The pointer on red lines right after the run, with the event loop's turns watched.
+    qint64 hoverGap = 0;
+    {
+        const QSet<QString> present(lines2.begin(), lines2.end());
+        const std::vector<int> hovered = redLines(
+            lines1, [&](const QString &line) { return present.contains(line); }, 200, random);
+        RichTextBox *pane = form.RichTextBox1;
+        QWidget *viewport = pane->viewport();
+        std::vector<double> latencies;
+        lastTurn = clock.nsecsElapsed();
+        longestGap = 0;
+        ticker.start();
+        for (const int line : hovered) {
+            const QTextBlock block = pane->document()->findBlockByNumber(line);
+            pane->verticalScrollBar()->setValue(block.firstLineNumber());
+            QApplication::processEvents();
+            const QPoint point = pane->cursorRect(QTextCursor(block)).center() + QPoint(2, 0);
+            const qint64 asked = clock.nsecsElapsed();
+            QHelpEvent help(QEvent::ToolTip, point, viewport->mapToGlobal(point));
+            QApplication::sendEvent(viewport, &help);
+            while (!QToolTip::isVisible() && clock.nsecsElapsed() - asked < qint64(10) * 1000000000)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            latencies.push_back((clock.nsecsElapsed() - asked) / 1e6);
+            if (!QToolTip::text().contains(QLatin1String("Not in document 2."))) {
+                std::fprintf(stderr, "no tool tip over red line %d\n", line);
+                return 1;
+            }
+            QToolTip::hideText();
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (window->inherits("QTipLabel"))
+                    window->close();
+            }
+        }
+        longestGap = std::max(longestGap, clock.nsecsElapsed() - lastTurn);
+        ticker.stop();
+        hoverGap = longestGap;
+        std::printf("hovering over %zu red lines after the run: longest gap between event-loop "
+                    "turns %.1f ms; tip shown after median %.2f ms, worst %.1f ms\n",
+                    hovered.size(), longestGap / 1e6, median(latencies),
+                    latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end()));
+    }
+
     // The index, built as the first explanation builds it.
     clock.restart();
     const ClosestLine::Index index(form.RichTextBox2->Text());
@@ -176,14 +250,8 @@ int main(int argc, char *argv[])
                 100.0 * indexMs / runMs);
 
     // Queries for red lines of document 1.
-    std::vector<int> red;
-    for (int i = 0; i < lines1.size(); ++i) {
-        if (!index.contains(lines1.at(i)))
-            red.push_back(i);
-    }
-    std::shuffle(red.begin(), red.end(), random);
-    if (red.size() > 1000)
-        red.resize(1000);
+    const std::vector<int> red = redLines(
+        lines1, [&](const QString &line) { return index.contains(line); }, 1000, random);
     std::vector<double> times;
     int exact = 0;
     int similar = 0;
@@ -222,7 +290,7 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    std::printf("explanations: first (builds the index) %.1f ms; then median %.2f ms, worst "
+    std::printf("explanations waited on: first %.1f ms; then median %.2f ms, worst "
                 "%.2f ms\n",
                 first, median(times),
                 times.empty() ? 0 : *std::max_element(times.begin(), times.end()));
@@ -243,6 +311,6 @@ int main(int argc, char *argv[])
     }
     std::printf("F8 and Shift+F8 across the document: %d presses, worst %.2f ms\n", presses,
                 worstKey);
-    std::printf("longest freeze after the run: %.1f ms\n", std::max({first, worst, worstKey}));
+    std::printf("longest freeze after the run: %.1f ms\n", std::max(hoverGap / 1e6, worstKey));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/accessible_menus.h"
 #include "app/form1.h"
 #include "platform/clipboard_handover.h"
 #include "platform/web_browser.h"
@@ -58,8 +59,10 @@ void Start(Form1 &form)
 
 int run(int argc, char *argv[], std::function<void(Form1 &)> afterStart)
 {
-    // The web engine needs its process-wide set-up before the application object exists.
+    // The web engine needs its process-wide set-up before the application object exists, and the
+    // accessibility tree its menus before the application is first described.
     WebBrowser::prepareProcess();
+    AccessibleMenus::install();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
     Form1 form;

@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "app/accessible_menus.h"
 #include "app/document_drops.h"
 #include "app/program_icon.h"
 #include "compare/difference_travel.h"
@@ -113,6 +114,7 @@ Form1::Form1(QWidget *parent)
     setFixedSize(Twips::toPixels(kClientWidthTwips), Twips::toPixels(kClientHeightTwips));
     static const bool factoryInstalled = (QAccessible::installFactory(accessibleMainWindow), true);
     Q_UNUSED(factoryInstalled);
+    AccessibleMenus::install();
     createControls();
     for (QWidget *control : {static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame2),
                              static_cast<QWidget *>(Frame3), static_cast<QWidget *>(Option1),
@@ -125,9 +127,12 @@ Form1::Form1(QWidget *parent)
     bindEvents();
     createRules();
     // Help on the results, laid over the panes and "Find Differences" after their own handlers.
-    auto *tips = new ExplanationTips(*this);
+    auto *tips = new ExplanationTips(
+        this, {{RichTextBox1, RichTextBox2}, {RichTextBox3, RichTextBox4}, PushButton1},
+        [this] { return Comparing; });
+    connect(this, &Form1::findDifferencesEnded, tips, &ExplanationTips::finishRun);
     tips->setRules(m_rules, m_rulesAction);
-    new DifferenceTravel(*this);
+    new DifferenceTravel(this, {RichTextBox1, RichTextBox2}, {RichTextBox3, RichTextBox4});
     DocumentDrops::Install(*this);
 }
 

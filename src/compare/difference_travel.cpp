@@ -1,6 +1,5 @@
 #include "compare/difference_travel.h"
 
-#include "app/form1.h"
 #include "compare/red_runs.h"
 #include "platform/rich_text_box.h"
 
@@ -8,13 +7,14 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-DifferenceTravel::DifferenceTravel(Form1 &form)
-    : QObject(&form)
-    , m_form(form)
+DifferenceTravel::DifferenceTravel(QObject *parent, const std::array<RichTextBox *, 2> &fullText,
+                                   const std::array<RichTextBox *, 2> &differences)
+    : QObject(parent)
+    , m_fullText(fullText)
 {
-    for (int document = 1; document <= 2; ++document) {
-        form.fullTextPane(document)->installEventFilter(this);
-        form.differencePane(document)->installEventFilter(this);
+    for (int i = 0; i < 2; ++i) {
+        fullText[std::size_t(i)]->installEventFilter(this);
+        differences[std::size_t(i)]->installEventFilter(this);
     }
 }
 
@@ -73,7 +73,7 @@ bool DifferenceTravel::eventFilter(QObject *watched, QEvent *event)
     if (!pane)
         return QObject::eventFilter(watched, event);
     const bool forward = modifiers == Qt::NoModifier;
-    const bool fullText = pane == m_form.RichTextBox1 || pane == m_form.RichTextBox2;
+    const bool fullText = pane == m_fullText[0] || pane == m_fullText[1];
     const QTextDocument &document = *pane->document();
     const int from = pane->textCursor().position();
     const int target = fullText

@@ -2,8 +2,10 @@
 
 #include <QObject>
 
-class Form1;
+#include <array>
+
 class QTextDocument;
+class RichTextBox;
 
 // F8 and Shift+F8 in the panes: to the next or the previous red run of a full-text pane, or line
 // of a difference pane. The travel stops at either end; every other key works as it did.
@@ -13,8 +15,10 @@ class DifferenceTravel : public QObject
     Q_DISABLE_COPY_MOVE(DifferenceTravel)
 
 public:
-    // Watches the four panes of the window, which owns this object.
-    explicit DifferenceTravel(Form1 &form);
+    // Watches the full-text and the difference panes of documents 1 and 2; the parent owns this
+    // object.
+    DifferenceTravel(QObject *parent, const std::array<RichTextBox *, 2> &fullText,
+                     const std::array<RichTextBox *, 2> &differences);
 
     // Where a run of red characters starts after (before) a position, or -1.
     static int nextRedRun(const QTextDocument &document, int position);
@@ -28,5 +32,5 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Form1 &m_form;
+    std::array<RichTextBox *, 2> m_fullText;
 };

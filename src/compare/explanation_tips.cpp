@@ -1,6 +1,6 @@
 #include "compare/explanation_tips.h"
 
-#include "app/form1.h"
+#include "compare/closest_line.h"
 #include "compare/line_explanation.h"
 #include "compare/red_runs.h"
 #include "platform/rich_text_box.h"
@@ -12,12 +12,18 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMenu>
-#include <QPointer>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
+
+#include <future>
+#include <limits>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,16 +31,6 @@ namespace {
 constexpr qsizetype kCachedExplanations = 1024;
 
 constexpr const char *kToolTipStart = "<p style=\"white-space:pre\">";
-
-int documentOf(const Form1 &form, const RichTextBox *pane)
-{
-    return pane == form.RichTextBox1 || pane == form.RichTextBox3 ? 1 : 2;
-}
-
-bool isFullText(const Form1 &form, const RichTextBox *pane)
-{
-    return pane == form.RichTextBox1 || pane == form.RichTextBox2;
-}
 
 // A difference pane lists its lines each followed by a carriage return: one block a line, and
 // the empty block after the last.
@@ -64,22 +60,62 @@ void hideExplanation()
     QToolTip::hideText();
 }
 
+// The worker yields to the window's thread: on a busy machine the threads of one program share
+// its time, and the window must keep turning (Qt's thread priorities do nothing here).
+void yieldToTheWindow()
+{
+    thread_local const bool lowered = ::setpriority(PRIO_PROCESS, pid_t(::gettid()), 10) == 0;
+    Q_UNUSED(lowered);
+}
+
 } // namespace
 
-ExplanationTips::ExplanationTips(Form1 &form)
-    : QObject(&form)
-    , m_form(form)
-    , m_buttonDescription(form.PushButton1->accessibleDescription())
+// The indexes of one run's documents, made once and then used by one thread only: the worker's,
+// or the window's for small documents.
+struct ExplanationTips::Run
 {
-    connect(&form, &Form1::findDifferencesEnded, this, &ExplanationTips::finishRun);
-    for (int document = 1; document <= 2; ++document) {
-        for (RichTextBox *pane : {form.fullTextPane(document), form.differencePane(document)}) {
+    std::unique_ptr<const ClosestLine::Index> indexes[2];
+    // What the folds (letter case, white space, invisible characters) would make equal, under the
+    // run's patterns.
+    std::unique_ptr<Rules::NearEquals> nearEquals[2];
+    bool answeredAtOnce = false;
+
+    void build(const QString (&rawTexts)[2], const Rules::LineFilter &filter)
+    {
+        for (int i = 0; i < 2; ++i) {
+            indexes[i] = std::make_unique<const ClosestLine::Index>(
+                RichTextBox::fromDocumentText(rawTexts[i]));
+            nearEquals[i] = std::make_unique<Rules::NearEquals>(indexes[i]->text(), filter);
+        }
+    }
+    QString explain(const QString &line, int document) const
+    {
+        const int other = 3 - document;
+        QString explanation = LineExplanation::explain(line, other, *indexes[other - 1]);
+        const QString nearly = nearEquals[other - 1]->explain(line, other);
+        if (!explanation.isEmpty() && !nearly.isEmpty())
+            explanation += QLatin1Char('\n') + nearly;
+        return explanation;
+    }
+};
+
+ExplanationTips::ExplanationTips(QObject *parent, const Panes &panes,
+                                 std::function<bool()> comparing)
+    : QObject(parent)
+    , m_panes(panes)
+    , m_comparing(std::move(comparing))
+    , m_buttonDescription(panes.findDifferences->accessibleDescription())
+{
+    // One thread: the index is built before the explanations asked for after it.
+    m_worker.setMaxThreadCount(1);
+    for (int i = 0; i < 2; ++i) {
+        for (RichTextBox *pane : {m_panes.fullText[i], m_panes.differences[i]}) {
             m_descriptions.insert(pane, pane->accessibleDescription());
             pane->installEventFilter(this);
             pane->viewport()->installEventFilter(this);
             // Any change but the run's own makes the run's explanations stale.
             connect(pane->document(), &QTextDocument::contentsChange, this, [this] {
-                if (!m_form.Comparing)
+                if (!m_comparing())
                     forget();
             });
             connect(pane, &QPlainTextEdit::cursorPositionChanged, this,
@@ -88,7 +124,11 @@ ExplanationTips::ExplanationTips(Form1 &form)
     }
 }
 
-ExplanationTips::~ExplanationTips() = default;
+ExplanationTips::~ExplanationTips()
+{
+    m_worker.clear();
+    m_worker.waitForDone();
+}
 
 QString ExplanationTips::countsText(int missingFrom1, int missingFrom2)
 {
@@ -130,28 +170,59 @@ void ExplanationTips::setRules(const Rules::WindowRules *rules, QAction *editRul
 
 void ExplanationTips::describeButton()
 {
+    QPushButton *button = m_panes.findDifferences;
     const QString shortcut
         = m_editRules ? m_editRules->shortcut().toString(QKeySequence::NativeText) : QString();
     const QString rules = m_rules ? rulesText(*m_rules, shortcut) : QString();
     QString tip = m_counts;
     if (!rules.isEmpty())
         tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + rules;
-    if (m_form.PushButton1->toolTip() == tip)
+    if (button->toolTip() == tip)
         return;
-    m_form.PushButton1->setToolTip(tip);
-    m_form.PushButton1->setAccessibleDescription(
+    button->setToolTip(tip);
+    button->setAccessibleDescription(
         tip.isEmpty() ? m_buttonDescription
                       : m_buttonDescription + QStringLiteral(". ")
                 + QString(tip).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 
+bool ExplanationTips::isFullText(const RichTextBox *pane) const
+{
+    return pane == m_panes.fullText[0] || pane == m_panes.fullText[1];
+}
+
+int ExplanationTips::documentOf(const RichTextBox *pane) const
+{
+    return pane == m_panes.fullText[0] || pane == m_panes.differences[0] ? 1 : 2;
+}
+
 void ExplanationTips::finishRun()
 {
-    m_counts = countsText(listedLines(*m_form.RichTextBox3), listedLines(*m_form.RichTextBox4));
+    m_counts
+        = countsText(listedLines(*m_panes.differences[0]), listedLines(*m_panes.differences[1]));
     describeButton();
-    // The panes' descriptions follow from the next move of their text cursors: explaining the
-    // lines where the cursors stand now would index a document at the end of every run.
     forget();
+    // The documents' indexes are built now, while the reader looks at the result: off this
+    // thread, unless they are small.
+    const QString rawTexts[2] = {m_panes.fullText[0]->document()->toRawText(),
+                                 m_panes.fullText[1]->document()->toRawText()};
+    const Rules::RunRules *rules = m_rules ? m_rules->lastRun() : nullptr;
+    const Rules::LineFilter filter = rules ? rules->filter() : Rules::LineFilter();
+    m_run = std::make_shared<Run>();
+    if (rawTexts[0].size() + rawTexts[1].size() <= kAnsweredAtOnce) {
+        m_run->build(rawTexts, filter);
+        m_run->answeredAtOnce = true;
+    } else {
+        // Before any explanation, whenever that was asked for.
+        m_worker.start(
+            [run = m_run, rawTexts, filter] {
+                yieldToTheWindow();
+                run->build(rawTexts, filter);
+            },
+            std::numeric_limits<int>::max());
+    }
+    // The panes' descriptions follow from the next move of their text cursors: explaining the
+    // lines where the cursors stand now would explain lines nobody asked about.
     m_valid = true;
 }
 
@@ -160,80 +231,157 @@ void ExplanationTips::forget()
     if (!m_valid)
         return;
     m_valid = false;
+    m_run.reset();
+    // What the worker has not begun is no longer wanted.
+    m_worker.clear();
     for (int i = 0; i < 2; ++i) {
-        m_indexes[i].reset();
-        m_nearEquals[i].reset();
         m_explained[i].clear();
+        m_waiting[i].clear();
     }
+    m_toolTip = {};
     hideExplanation();
     for (RichTextBox *pane : m_descriptions.keys())
         describeCursorLine(pane);
 }
 
-const ClosestLine::Index &ExplanationTips::indexOf(int document)
+std::optional<ExplanationTips::Line> ExplanationTips::explainableLine(RichTextBox *pane,
+                                                                      int position) const
 {
-    std::unique_ptr<ClosestLine::Index> &index = m_indexes[document - 1];
-    if (!index)
-        index = std::make_unique<ClosestLine::Index>(m_form.fullTextPane(document)->Text());
-    return *index;
+    if (!m_valid || m_comparing() || !m_descriptions.contains(pane))
+        return std::nullopt;
+    const QTextBlock block = pane->document()->findBlock(position);
+    if (!block.isValid())
+        return std::nullopt;
+    Line line {documentOf(pane), RichTextBox::fromDocumentText(block.text()), {}};
+    if (isFullText(pane) && m_rules && m_rules->lastRun()) {
+        const Rules::RunRules &run = *m_rules->lastRun();
+        const int rule = run.filter().ruleFor(line.text);
+        if (rule >= 0) {
+            line.ignored = QStringLiteral("Ignored: the rule \"%1\" takes this line out, so it "
+                                          "takes no part in the comparison.")
+                               .arg(run.rules().rules().at(rule).text());
+            return line;
+        }
+    }
+    if (isFullText(pane) ? !RedRuns::touches(block) : !block.next().isValid())
+        return std::nullopt;
+    return line;
 }
 
 QString ExplanationTips::explanationAt(RichTextBox *pane, int position)
 {
-    if (!m_valid || m_form.Comparing || !m_descriptions.contains(pane))
+    const std::optional<Line> line = explainableLine(pane, position);
+    if (!line)
         return {};
-    const QTextBlock block = pane->document()->findBlock(position);
-    if (!block.isValid())
-        return {};
-    const int document = documentOf(m_form, pane);
-    const QString line = RichTextBox::fromDocumentText(block.text());
-    if (isFullText(m_form, pane) && m_rules && m_rules->lastRun()) {
-        const Rules::RunRules &run = *m_rules->lastRun();
-        const int rule = run.filter().ruleFor(line);
-        if (rule >= 0)
-            return QStringLiteral("Ignored: the rule \"%1\" takes this line out, so it takes no "
-                                  "part in the comparison.")
-                .arg(run.rules().rules().at(rule).text());
-    }
-    if (isFullText(m_form, pane) ? !RedRuns::touches(block) : !block.next().isValid())
-        return {};
-    QHash<QString, QString> &explained = m_explained[document - 1];
-    const auto known = explained.constFind(line);
-    if (known != explained.cend())
+    if (!line->ignored.isEmpty())
+        return line->ignored;
+    const auto known = m_explained[line->document - 1].constFind(line->text);
+    if (known != m_explained[line->document - 1].cend())
         return *known;
-    const int other = 3 - document;
-    QString explanation = LineExplanation::explain(line, other, indexOf(other));
-    const QString nearly = nearlyEqual(line, other);
-    if (!explanation.isEmpty() && !nearly.isEmpty())
-        explanation += QLatin1Char('\n') + nearly;
-    if (explained.size() >= kCachedExplanations)
-        explained.clear();
-    explained.insert(line, explanation);
+    QString explanation;
+    if (m_run->answeredAtOnce) {
+        explanation = m_run->explain(line->text, line->document);
+    } else {
+        // On the worker, which alone uses a large run's indexes: next after the index.
+        std::promise<QString> promise;
+        std::future<QString> answer = promise.get_future();
+        m_worker.start(
+            [&promise, run = m_run, line = *line] {
+                promise.set_value(run->explain(line.text, line.document));
+            },
+            std::numeric_limits<int>::max() - 1);
+        explanation = answer.get();
+    }
+    deliver(*line, explanation);
     return explanation;
 }
 
-QString ExplanationTips::nearlyEqual(const QString &line, int otherDocument)
+bool ExplanationTips::requestExplanation(RichTextBox *pane, int position, Explained done)
 {
-    std::unique_ptr<Rules::NearEquals> &index = m_nearEquals[otherDocument - 1];
-    if (!index) {
-        const Rules::RunRules *run = m_rules ? m_rules->lastRun() : nullptr;
-        index = std::make_unique<Rules::NearEquals>(indexOf(otherDocument).text(),
-                                                    run ? run->filter() : Rules::LineFilter());
+    const std::optional<Line> line = explainableLine(pane, position);
+    if (!line) {
+        done({});
+        return true;
     }
-    return index->explain(line, otherDocument);
+    if (!line->ignored.isEmpty()) {
+        done(line->ignored);
+        return true;
+    }
+    const auto known = m_explained[line->document - 1].constFind(line->text);
+    if (known != m_explained[line->document - 1].cend()) {
+        done(*known);
+        return true;
+    }
+    if (m_run->answeredAtOnce) {
+        const QString explanation = m_run->explain(line->text, line->document);
+        deliver(*line, explanation);
+        done(explanation);
+        return true;
+    }
+    std::vector<Explained> &waiting = m_waiting[line->document - 1][line->text];
+    waiting.push_back(std::move(done));
+    if (waiting.size() > 1)
+        return false;
+    // The latest request first: a reader who holds F8 or sweeps the pointer over many lines waits
+    // only for the line where they stopped.
+    m_order = m_order == std::numeric_limits<int>::max() - 2 ? 0 : m_order + 1;
+    m_worker.start(
+        [this, run = m_run, line = *line] {
+            yieldToTheWindow();
+            const QString explanation = run->explain(line.text, line.document);
+            QMetaObject::invokeMethod(
+                this,
+                [this, run, line, explanation] {
+                    // Unless the run's explanations have been withdrawn in the meantime.
+                    if (m_valid && run == m_run)
+                        deliver(line, explanation);
+                },
+                Qt::QueuedConnection);
+        },
+        m_order);
+    return false;
 }
 
-void ExplanationTips::describeCursorLine(RichTextBox *pane)
+void ExplanationTips::deliver(const Line &line, const QString &explanation)
 {
-    const QString explanation = explanationAt(pane, pane->textCursor().position());
+    QHash<QString, QString> &explained = m_explained[line.document - 1];
+    if (explained.size() >= kCachedExplanations)
+        explained.clear();
+    explained.insert(line.text, explanation);
+    const std::vector<Explained> waiting = m_waiting[line.document - 1].take(line.text);
+    for (const Explained &done : waiting)
+        done(explanation);
+}
+
+void ExplanationTips::setDescription(RichTextBox *pane, const QString &explanation)
+{
     const QString wanted = explanation.isEmpty() ? m_descriptions.value(pane) : explanation;
     if (pane->accessibleDescription() != wanted)
         pane->setAccessibleDescription(wanted);
 }
 
+void ExplanationTips::describeCursorLine(RichTextBox *pane)
+{
+    const int block = pane->textCursor().blockNumber();
+    const QPointer<RichTextBox> target(pane);
+    const bool atOnce = requestExplanation(
+        pane, pane->textCursor().position(), [this, target, block](const QString &explanation) {
+            // Unless the cursor has moved on, and asked for its new line itself.
+            if (target && target->textCursor().blockNumber() == block)
+                setDescription(target, explanation);
+        });
+    // Meanwhile the pane says what it is, not what the line before was.
+    if (!atOnce)
+        setDescription(pane, QString());
+}
+
 bool ExplanationTips::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Leave || type == QEvent::MouseMove) {
+        withdrawToolTip(watched, event);
+        return QObject::eventFilter(watched, event);
+    }
     if (type != QEvent::ToolTip && type != QEvent::ContextMenu)
         return QObject::eventFilter(watched, event);
     auto *pane = qobject_cast<RichTextBox *>(watched);
@@ -249,6 +397,16 @@ bool ExplanationTips::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void ExplanationTips::withdrawToolTip(QObject *viewport, QEvent *event)
+{
+    // A tip still being worked out is not shown once the pointer has left its line.
+    if (!m_toolTip.request || !m_toolTip.pane || viewport != m_toolTip.pane->viewport())
+        return;
+    if (event->type() == QEvent::Leave
+        || !m_toolTip.rows.contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+        m_toolTip.request = 0;
+}
+
 bool ExplanationTips::showToolTip(RichTextBox *pane, QEvent *event)
 {
     const auto *help = static_cast<QHelpEvent *>(event);
@@ -261,16 +419,26 @@ bool ExplanationTips::showToolTip(RichTextBox *pane, QEvent *event)
     last.movePosition(QTextCursor::EndOfBlock);
     const int top = pane->cursorRect(first).top();
     const int bottom = pane->cursorRect(last).bottom();
-    QString explanation;
-    if (help->pos().y() >= top && help->pos().y() <= bottom)
-        explanation = explanationAt(pane, under.position());
-    if (explanation.isEmpty()) {
+    const bool onLine = help->pos().y() >= top && help->pos().y() <= bottom;
+    m_toolTip = {};
+    if (!onLine || !explainableLine(pane, under.position())) {
         QToolTip::hideText();
         event->ignore();
         return true;
     }
-    QToolTip::showText(help->globalPos(), toolTipText(explanation), viewport,
-                       QRect(0, top, viewport->width(), bottom - top + 1));
+    const int request = ++m_requests;
+    m_toolTip
+        = {pane, help->globalPos(), QRect(0, top, viewport->width(), bottom - top + 1), request};
+    requestExplanation(pane, under.position(), [this, request](const QString &explanation) {
+        if (m_toolTip.request != request || !m_toolTip.pane)
+            return;
+        m_toolTip.request = 0;
+        if (explanation.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(m_toolTip.globalPos, toolTipText(explanation),
+                               m_toolTip.pane->viewport(), m_toolTip.rows);
+    });
     return true;
 }
 
@@ -287,24 +455,29 @@ bool ExplanationTips::showMenu(RichTextBox *pane, QEvent *event)
         at = viewport->mapFromGlobal(request->globalPos());
         position = pane->cursorForPosition(at).position();
     }
-    const QString explanation = explanationAt(pane, position);
     QMenu *menu = pane->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
     if (m_editRules)
         menu->addAction(m_editRules);
     QAction *why = menu->addAction(QString::fromLatin1(kMenuEntry));
-    why->setEnabled(!explanation.isEmpty());
+    why->setEnabled(explainableLine(pane, position).has_value());
     const QPointer<RichTextBox> target(pane);
-    connect(why, &QAction::triggered, menu, [menu, target, at, explanation] {
+    connect(why, &QAction::triggered, menu, [this, menu, target, at, position] {
         // Once the menu has gone and given the focus back, which would close the tip at once.
-        connect(menu, &QObject::destroyed, target, [target, at, explanation] {
-            QTimer::singleShot(0, target, [target, at, explanation] {
-                target->setAccessibleDescription(explanation);
-                QToolTip::showText(target->viewport()->mapToGlobal(at), toolTipText(explanation),
-                                   target->viewport());
+        connect(menu, &QObject::destroyed, target, [this, target, at, position] {
+            QTimer::singleShot(0, target, [this, target, at, position] {
+                requestExplanation(target, position, [target, at](const QString &explanation) {
+                    if (!target || explanation.isEmpty())
+                        return;
+                    target->setAccessibleDescription(explanation);
+                    QToolTip::showText(target->viewport()->mapToGlobal(at),
+                                       toolTipText(explanation), target->viewport());
+                });
             });
         });
+        // Chosen through the accessibility bus, the entry leaves its menu open.
+        menu->close();
     });
     menu->popup(request->globalPos());
     return true;

@@ -1,20 +1,23 @@
 #pragma once
 
-#include "compare/closest_line.h"
-
 #include <QHash>
 #include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
 #include <QString>
+#include <QThreadPool>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
-class Form1;
 class QAction;
+class QPushButton;
 class RichTextBox;
-class QWidget;
 
 namespace Rules {
-class NearEquals;
 class WindowRules;
 } // namespace Rules
 
@@ -23,8 +26,12 @@ class WindowRules;
 // accessible description while the text cursor stands on such a line, and an entry in the pane's
 // edit menu that shows it; and the counts of the run in the tool tip and accessible description of
 // "Find Differences". Nothing is explained before the first run, during a run, or once a pane's
-// text has changed after it. The closest lines are looked for only when asked for, in an index of
-// each document made the first time that it is needed.
+// text has changed after it.
+//
+// The window never waits for an explanation: after each run the index of each document is built
+// on a thread of its own, and the explanations that are asked for are worked out there, each
+// shown when it is ready if it is still wanted (the pointer still on the line, the text cursor
+// still on it). Small documents are answered at once.
 class ExplanationTips : public QObject
 {
     Q_OBJECT
@@ -32,13 +39,35 @@ class ExplanationTips : public QObject
 
 public:
     static constexpr const char *kMenuEntry = "Why is this line different?";
+    // Documents of at most this many characters together are indexed and explained at once.
+    static constexpr qsizetype kAnsweredAtOnce = 1 << 16;
 
-    // Watches the window, which owns this object.
-    explicit ExplanationTips(Form1 &form);
+    // What the tips watch: the full-text and the difference pane of documents 1 and 2, and the
+    // button that runs the comparison.
+    struct Panes
+    {
+        RichTextBox *fullText[2] = {};
+        RichTextBox *differences[2] = {};
+        QPushButton *findDifferences = nullptr;
+    };
+    using Explained = std::function<void(const QString &explanation)>;
+
+    // `comparing` tells whether a run is under way: its own changes of the panes keep the
+    // explanations of the run before. The parent owns this object.
+    ExplanationTips(QObject *parent, const Panes &panes, std::function<bool()> comparing);
     ~ExplanationTips() override;
 
-    // The explanation for the line at a position of one of the four panes, or an empty text.
+    // A run of "Find Differences" has ended: its counts go on the button, and its explanations
+    // become available.
+    void finishRun();
+
+    // The explanation for the line at a position of one of the four panes, or an empty text;
+    // waits for the index when it is still being built. For callers that can wait.
     QString explanationAt(RichTextBox *pane, int position);
+    // The same, handed to `done` when it is ready (at once when it is known or the documents are
+    // small). `done` is never called once the run's explanations have been withdrawn.
+    // Returns whether `done` was called at once.
+    bool requestExplanation(RichTextBox *pane, int position, Explained done);
 
     // The window's rules: the tool tip of "Find Differences" names those in force and counts the
     // lines that the last run's patterns ignored; a line that they ignored is explained by the
@@ -58,23 +87,48 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void finishRun();
+    struct Run;
+    struct Line
+    {
+        int document = 0; // 1 or 2
+        QString text;
+        QString ignored; // the explanation of a line that the rules took out, known at once
+    };
+    struct ToolTip
+    {
+        QPointer<RichTextBox> pane;
+        QPoint globalPos;
+        QRect rows; // of the line, in the viewport
+        int request = 0;
+    };
+
     void describeButton();
-    QString nearlyEqual(const QString &line, int otherDocument);
+    bool isFullText(const RichTextBox *pane) const;
+    int documentOf(const RichTextBox *pane) const;
+    // The line at a position, when the last run made it red (or listed it) and still holds.
+    std::optional<Line> explainableLine(RichTextBox *pane, int position) const;
+    void deliver(const Line &line, const QString &explanation);
+    void setDescription(RichTextBox *pane, const QString &explanation);
     void forget();
     void describeCursorLine(RichTextBox *pane);
     bool showToolTip(RichTextBox *pane, QEvent *event);
+    void withdrawToolTip(QObject *viewport, QEvent *event);
     bool showMenu(RichTextBox *pane, QEvent *event);
-    const ClosestLine::Index &indexOf(int document);
 
-    Form1 &m_form;
+    Panes m_panes;
+    std::function<bool()> m_comparing;
     bool m_valid = false;
-    std::unique_ptr<ClosestLine::Index> m_indexes[2];
+    // The run whose explanations are given; its indexes are built and read on the worker thread.
+    std::shared_ptr<Run> m_run;
+    QThreadPool m_worker;
     QHash<QString, QString> m_explained[2];
+    QHash<QString, std::vector<Explained>> m_waiting[2];
     QHash<RichTextBox *, QString> m_descriptions;
     QString m_buttonDescription;
     QString m_counts; // of the last run, or empty before it
     const Rules::WindowRules *m_rules = nullptr;
     QAction *m_editRules = nullptr;
-    std::unique_ptr<Rules::NearEquals> m_nearEquals[2];
+    ToolTip m_toolTip;
+    int m_requests = 0;
+    int m_order = 0; // of the explanations given to the worker, the latest first
 };

@@ -1,139 +1,54 @@
 #include "compare/line_explanation.h"
 
+#include "compare/sequence_alignment.h"
+
+#include <QHash>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <unicode/uchar.h>
+#include <unicode/uspoof.h>
+
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace LineExplanation {
 
 namespace {
 
-// The invisible and look-alike characters that a reader cannot tell apart on screen, by name.
-struct NamedCharacter
+// The names of the control characters, which Unicode gives as aliases only, by code point.
+struct ControlName
 {
     char32_t codePoint;
     const char *name;
 };
 
-constexpr NamedCharacter kNames[] = {
-    {0x0009, "CHARACTER TABULATION"},
-    {0x000A, "LINE FEED"},
-    {0x000B, "LINE TABULATION"},
-    {0x000C, "FORM FEED"},
-    {0x0020, "SPACE"},
-    {0x0022, "QUOTATION MARK"},
-    {0x0027, "APOSTROPHE"},
-    {0x002D, "HYPHEN-MINUS"},
-    {0x0060, "GRAVE ACCENT"},
-    {0x0085, "NEXT LINE"},
-    {0x00A0, "NO-BREAK SPACE"},
-    {0x00AD, "SOFT HYPHEN"},
-    {0x00B4, "ACUTE ACCENT"},
-    {0x0300, "COMBINING GRAVE ACCENT"},
-    {0x0301, "COMBINING ACUTE ACCENT"},
-    {0x0302, "COMBINING CIRCUMFLEX ACCENT"},
-    {0x0303, "COMBINING TILDE"},
-    {0x0304, "COMBINING MACRON"},
-    {0x0305, "COMBINING OVERLINE"},
-    {0x0306, "COMBINING BREVE"},
-    {0x0307, "COMBINING DOT ABOVE"},
-    {0x0308, "COMBINING DIAERESIS"},
-    {0x0309, "COMBINING HOOK ABOVE"},
-    {0x030A, "COMBINING RING ABOVE"},
-    {0x030B, "COMBINING DOUBLE ACUTE ACCENT"},
-    {0x030C, "COMBINING CARON"},
-    {0x030D, "COMBINING VERTICAL LINE ABOVE"},
-    {0x030E, "COMBINING DOUBLE VERTICAL LINE ABOVE"},
-    {0x030F, "COMBINING DOUBLE GRAVE ACCENT"},
-    {0x0323, "COMBINING DOT BELOW"},
-    {0x0327, "COMBINING CEDILLA"},
-    {0x0328, "COMBINING OGONEK"},
-    {0x0331, "COMBINING MACRON BELOW"},
-    {0x034F, "COMBINING GRAPHEME JOINER"},
-    {0x061C, "ARABIC LETTER MARK"},
-    {0x1680, "OGHAM SPACE MARK"},
-    {0x180E, "MONGOLIAN VOWEL SEPARATOR"},
-    {0x2000, "EN QUAD"},
-    {0x2001, "EM QUAD"},
-    {0x2002, "EN SPACE"},
-    {0x2003, "EM SPACE"},
-    {0x2004, "THREE-PER-EM SPACE"},
-    {0x2005, "FOUR-PER-EM SPACE"},
-    {0x2006, "SIX-PER-EM SPACE"},
-    {0x2007, "FIGURE SPACE"},
-    {0x2008, "PUNCTUATION SPACE"},
-    {0x2009, "THIN SPACE"},
-    {0x200A, "HAIR SPACE"},
-    {0x200B, "ZERO WIDTH SPACE"},
-    {0x200C, "ZERO WIDTH NON-JOINER"},
-    {0x200D, "ZERO WIDTH JOINER"},
-    {0x200E, "LEFT-TO-RIGHT MARK"},
-    {0x200F, "RIGHT-TO-LEFT MARK"},
-    {0x2010, "HYPHEN"},
-    {0x2011, "NON-BREAKING HYPHEN"},
-    {0x2012, "FIGURE DASH"},
-    {0x2013, "EN DASH"},
-    {0x2014, "EM DASH"},
-    {0x2015, "HORIZONTAL BAR"},
-    {0x2018, "LEFT SINGLE QUOTATION MARK"},
-    {0x2019, "RIGHT SINGLE QUOTATION MARK"},
-    {0x201A, "SINGLE LOW-9 QUOTATION MARK"},
-    {0x201B, "SINGLE HIGH-REVERSED-9 QUOTATION MARK"},
-    {0x201C, "LEFT DOUBLE QUOTATION MARK"},
-    {0x201D, "RIGHT DOUBLE QUOTATION MARK"},
-    {0x201E, "DOUBLE LOW-9 QUOTATION MARK"},
-    {0x201F, "DOUBLE HIGH-REVERSED-9 QUOTATION MARK"},
-    {0x2026, "HORIZONTAL ELLIPSIS"},
-    {0x2028, "LINE SEPARATOR"},
-    {0x2029, "PARAGRAPH SEPARATOR"},
-    {0x202A, "LEFT-TO-RIGHT EMBEDDING"},
-    {0x202B, "RIGHT-TO-LEFT EMBEDDING"},
-    {0x202C, "POP DIRECTIONAL FORMATTING"},
-    {0x202D, "LEFT-TO-RIGHT OVERRIDE"},
-    {0x202E, "RIGHT-TO-LEFT OVERRIDE"},
-    {0x202F, "NARROW NO-BREAK SPACE"},
-    {0x2032, "PRIME"},
-    {0x2033, "DOUBLE PRIME"},
-    {0x2035, "REVERSED PRIME"},
-    {0x2039, "SINGLE LEFT-POINTING ANGLE QUOTATION MARK"},
-    {0x203A, "SINGLE RIGHT-POINTING ANGLE QUOTATION MARK"},
-    {0x205F, "MEDIUM MATHEMATICAL SPACE"},
-    {0x2060, "WORD JOINER"},
-    {0x2061, "FUNCTION APPLICATION"},
-    {0x2062, "INVISIBLE TIMES"},
-    {0x2063, "INVISIBLE SEPARATOR"},
-    {0x2064, "INVISIBLE PLUS"},
-    {0x2066, "LEFT-TO-RIGHT ISOLATE"},
-    {0x2067, "RIGHT-TO-LEFT ISOLATE"},
-    {0x2068, "FIRST STRONG ISOLATE"},
-    {0x2069, "POP DIRECTIONAL ISOLATE"},
-    {0x2212, "MINUS SIGN"},
-    {0x2E3A, "TWO-EM DASH"},
-    {0x2E3B, "THREE-EM DASH"},
-    {0x3000, "IDEOGRAPHIC SPACE"},
-    {0xFE0E, "VARIATION SELECTOR-15"},
-    {0xFE0F, "VARIATION SELECTOR-16"},
-    {0xFEFF, "ZERO WIDTH NO-BREAK SPACE"},
-    {0xFF02, "FULLWIDTH QUOTATION MARK"},
-    {0xFF07, "FULLWIDTH APOSTROPHE"},
-    {0xFF0D, "FULLWIDTH HYPHEN-MINUS"},
+constexpr ControlName kControlNames[] = {
+#include "control_names.inc"
 };
 
-const char *nameOf(char32_t codePoint)
+const char *controlName(char32_t codePoint)
 {
-    const auto *end = std::end(kNames);
+    const auto *end = std::end(kControlNames);
     const auto *found = std::lower_bound(
-        std::begin(kNames), end, codePoint,
-        [](const NamedCharacter &named, char32_t value) { return named.codePoint < value; });
+        std::begin(kControlNames), end, codePoint,
+        [](const ControlName &named, char32_t value) { return named.codePoint < value; });
     return found != end && found->codePoint == codePoint ? found->name : nullptr;
 }
 
-// Characters that must be named rather than shown: those of the list above, and every one that
-// shows nothing or nothing of its own (blanks, controls, formatting, marks).
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Characters that must be named rather than shown: the quotation marks, apostrophes and hyphens
+// that are hard to read between quotation marks, and every one that shows nothing or nothing of
+// its own (blanks, controls, formatting, marks).
 bool mustBeNamed(char32_t codePoint)
 {
-    if (nameOf(codePoint))
+    if (codePoint == U'"' || codePoint == U'\'' || codePoint == U'`' || codePoint == U'-')
         return true;
     switch (QChar::category(codePoint)) {
     case QChar::Separator_Space:
@@ -227,30 +142,33 @@ QString visible(QStringView text, qsizetype limit)
     return result;
 }
 
+constexpr qsizetype kQuoteLimit = 120;
+
 QString quoted(QStringView text)
 {
-    constexpr qsizetype kLimit = 120;
-    QString result = QLatin1Char('"') + visible(text, kLimit) + QLatin1Char('"');
-    if (text.size() > kLimit)
-        result += QStringLiteral(" (%1 characters)").arg(text.size());
+    QString result = QLatin1Char('"') + visible(text, kQuoteLimit) + QLatin1Char('"');
+    if (text.size() > kQuoteLimit)
+        result += QStringLiteral(" (%1 characters)").arg(ClosestLine::codePointCount(text));
     return result;
 }
 
-// One whole character: shown in quotes when it looks like itself, otherwise spelled out by code
-// points ("e + U+0301 COMBINING ACUTE ACCENT"). `spellOut` spells out even plain letters, for
-// characters that only look like the other side's.
+// Whether a character must be spelled out by its code points rather than shown.
+bool needsSpelling(QStringView character)
+{
+    const std::vector<char32_t> codePoints = ClosestLine::codePointsOf(character);
+    return codePoints.size() != 1 || codePoints.front() >= 0x80 || mustBeNamed(codePoints.front());
+}
+
+// One whole character: shown in quotes when it is plain ASCII that looks like itself, otherwise
+// spelled out by code points ("U+0065 LATIN SMALL LETTER E + U+0301 COMBINING ACUTE ACCENT").
+// `spellOut` spells out plain ASCII too, for a character whose counterpart is not ASCII.
 QString describeCharacter(QStringView character, bool spellOut)
 {
-    const QList<uint> codePoints = character.toUcs4();
-    const bool plain = codePoints.size() == 1 && !mustBeNamed(codePoints.front()) && !spellOut;
-    if (plain)
+    if (!spellOut && !needsSpelling(character))
         return quoted(character);
     QStringList parts;
-    for (qsizetype i = 0; i < codePoints.size(); ++i) {
-        const char32_t codePoint = codePoints.at(i);
-        const bool bare = codePoints.size() > 1 && i == 0 && !mustBeNamed(codePoint);
-        parts << (bare ? QString::fromUcs4(&codePoint, 1) : codePointName(codePoint));
-    }
+    for (const char32_t codePoint : ClosestLine::codePointsOf(character))
+        parts << codePointName(codePoint);
     return parts.join(QStringLiteral(" + "));
 }
 
@@ -258,7 +176,7 @@ QString describeCharacter(QStringView character, bool spellOut)
 QString describeBlanks(QStringView blanks)
 {
     QStringList names;
-    for (const uint codePoint : blanks.toUcs4()) {
+    for (const char32_t codePoint : ClosestLine::codePointsOf(blanks)) {
         const QString name = codePointName(codePoint);
         if (!names.contains(name))
             names << name;
@@ -272,6 +190,54 @@ bool allBlank(QStringView text)
 {
     return !text.isEmpty()
         && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// Several characters that only one line holds, with something among them that must be named:
+// shown, and each named ("\" 👍️\" (U+0020 SPACE, U+1F44D THUMBS UP SIGN + U+FE0F ...)").
+QString describeAdded(const std::vector<QStringView> &characters)
+{
+    constexpr std::size_t kNamed = 8;
+    QStringList names;
+    qsizetype shown = 0;
+    for (std::size_t i = 0; i < characters.size() && i < kNamed; ++i) {
+        names << describeCharacter(characters[i], true);
+        shown += characters[i].size();
+    }
+    if (characters.size() > kNamed)
+        names << QStringLiteral("\u2026");
+    const QStringView text(characters.front().data(), shown);
+    return QLatin1Char('"') + visible(text, shown)
+        + (characters.size() > kNamed ? QStringLiteral("\u2026") : QString())
+        + QStringLiteral("\" (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// Whether two texts look alike: the same skeleton by Unicode's table of confusable characters
+// (which also makes canonically equivalent texts alike).
+bool lookAlike(QStringView a, QStringView b)
+{
+    if (a.isEmpty() || b.isEmpty() || a == b)
+        return false;
+    using Checker = std::unique_ptr<USpoofChecker, decltype(&uspoof_close)>;
+    static const Checker checker = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        USpoofChecker *opened = uspoof_open(&status);
+        return Checker(U_SUCCESS(status) ? opened : nullptr, &uspoof_close);
+    }();
+    if (!checker)
+        return false;
+    auto skeleton = [&](QStringView text) {
+        UErrorCode status = U_ZERO_ERROR;
+        const auto *units = reinterpret_cast<const UChar *>(text.utf16());
+        const int32_t length = uspoof_getSkeleton(checker.get(), 0, units, int32_t(text.size()),
+                                                  nullptr, 0, &status);
+        std::u16string result(std::size_t(std::max(length, 0)), u'\0');
+        status = U_ZERO_ERROR;
+        uspoof_getSkeleton(checker.get(), 0, units, int32_t(text.size()),
+                           reinterpret_cast<UChar *>(result.data()), length, &status);
+        return U_SUCCESS(status) ? result : std::u16string();
+    };
+    const std::u16string first = skeleton(a);
+    return !first.empty() && first == skeleton(b);
 }
 
 std::vector<QStringView> wordsOf(QStringView line)
@@ -290,51 +256,122 @@ std::vector<QStringView> wordsOf(QStringView line)
     return words;
 }
 
-// The words between the words that both lines start and end with, at most a few of them.
-QString markWords(const std::vector<QStringView> &words, std::size_t from, std::size_t to)
+// Pieces of two texts (characters or words) numbered alike, for an alignment.
+std::pair<std::vector<int>, std::vector<int>> numbered(const std::vector<QStringView> &a,
+                                                       const std::vector<QStringView> &b)
 {
-    constexpr std::size_t kShown = 6;
-    if (from >= to)
-        return QStringLiteral("none");
-    QStringList marked;
-    for (std::size_t i = from; i < to && i < from + kShown; ++i)
-        marked << QLatin1Char('[') + visible(words[i], 40) + QLatin1Char(']');
-    if (to - from > kShown)
-        marked << QStringLiteral("\u2026");
-    return marked.join(QLatin1Char(' '));
+    QHash<QStringView, int> numbers;
+    auto number = [&](const std::vector<QStringView> &pieces) {
+        std::vector<int> result;
+        result.reserve(pieces.size());
+        for (const QStringView piece : pieces) {
+            auto known = numbers.constFind(piece);
+            if (known == numbers.cend())
+                known = numbers.insert(piece, int(numbers.size()));
+            result.push_back(*known);
+        }
+        return result;
+    };
+    std::vector<int> first = number(a);
+    return {std::move(first), number(b)};
 }
 
+// The edits that an alignment may spend, and the steps that it may take: enough for any line
+// that a reader would count the differences of.
+constexpr int kAlignedEdits = 500;
+constexpr std::int64_t kAlignmentWork = std::int64_t(8) << 20;
+
+// The words of each place where the lines differ, in order, places apart by an ellipsis, at most
+// a few words on each side.
 QString describeWords(QStringView here, QStringView there)
 {
     const std::vector<QStringView> a = wordsOf(here);
     const std::vector<QStringView> b = wordsOf(there);
     if (a.size() < 2 || b.size() < 2)
         return {};
-    std::size_t head = 0;
-    while (head < a.size() && head < b.size() && a[head] == b[head])
-        ++head;
-    std::size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head
-           && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
-        ++tail;
-    if (head == a.size() && head == b.size())
+    const auto [numbersA, numbersB] = numbered(a, b);
+    std::vector<SequenceAlignment::Place> places;
+    if (const auto alignment
+        = SequenceAlignment::align(numbersA, numbersB, kAlignedEdits, kAlignmentWork)) {
+        places = alignment->places;
+    } else {
+        // Too far apart to align: the words between those that both lines start and end with.
+        int start = 0;
+        while (start < int(a.size()) && start < int(b.size())
+               && a[std::size_t(start)] == b[std::size_t(start)])
+            ++start;
+        int end = 0;
+        while (end < int(a.size()) - start && end < int(b.size()) - start
+               && a[a.size() - 1 - std::size_t(end)] == b[b.size() - 1 - std::size_t(end)])
+            ++end;
+        if (start < int(a.size()) - end || start < int(b.size()) - end)
+            places.push_back({start, int(a.size()) - end, start, int(b.size()) - end});
+    }
+    if (places.empty())
         return {};
-    return QStringLiteral("Differing words: %1 here, %2 there.")
-        .arg(markWords(a, head, a.size() - tail), markWords(b, head, b.size() - tail));
+    auto side = [&](const std::vector<QStringView> &words, bool first) {
+        constexpr int kShown = 6;
+        const QString more = QStringLiteral("\u2026");
+        QStringList parts;
+        int shown = 0;
+        for (const SequenceAlignment::Place &place : places) {
+            if (shown == kShown) {
+                parts.last() += QLatin1Char(' ') + more;
+                break;
+            }
+            const int from = first ? place.aStart : place.bStart;
+            const int to = first ? place.aEnd : place.bEnd;
+            QStringList marked;
+            if (from == to)
+                marked << QStringLiteral("none");
+            for (int i = from; i < to; ++i, ++shown) {
+                if (shown == kShown) {
+                    marked << more;
+                    break;
+                }
+                marked << QLatin1Char('[') + visible(words[std::size_t(i)], 40) + QLatin1Char(']');
+            }
+            parts << marked.join(QLatin1Char(' '));
+            if (marked.last() == more)
+                break;
+        }
+        return parts.join(QLatin1Char(' ') + more + QLatin1Char(' '));
+    };
+    return QStringLiteral("Differing words: %1 here, %2 there.").arg(side(a, true), side(b, false));
 }
 
-} // namespace
-
-QString codePointName(char32_t codePoint)
+// Two lines side by side: their common start and end, set aside at character boundaries, and the
+// characters between, aligned where that is cheap enough.
+struct Comparison
 {
-    const QString code
-        = QStringLiteral("U+%1").arg(uint(codePoint), 4, 16, QLatin1Char('0')).toUpper();
-    const char *name = nameOf(codePoint);
-    return name ? code + QLatin1Char(' ') + QLatin1String(name) : code;
+    QStringView here;
+    QStringView there;
+    qsizetype head = 0;
+    qsizetype tail = 0;
+    std::vector<QStringView> restHere; // the characters between, whole
+    std::vector<QStringView> restThere;
+    bool severalCodePoints = false; // some character between is made of several code points
+    std::optional<SequenceAlignment::Alignment> alignment;
+};
+
+std::vector<QStringView> charactersOf(QStringView text)
+{
+    std::vector<QStringView> characters;
+    Graphemes graphemes(text);
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype next = std::max(graphemes.next(at), at + 1);
+        characters.push_back(text.mid(at, next - at));
+        at = next;
+    }
+    return characters;
 }
 
-QString describeDifference(QStringView here, QStringView there)
+// `maxEdits`: the most edits worth aligning; 0 aligns nothing.
+Comparison compare(QStringView here, QStringView there, int maxEdits)
 {
+    Comparison result;
+    result.here = here;
+    result.there = there;
     Graphemes hereGraphemes(here);
     Graphemes thereGraphemes(there);
 
@@ -361,43 +398,159 @@ QString describeDifference(QStringView here, QStringView there)
         if (a == b)
             break;
     }
-    const QStringView restHere = here.mid(head, here.size() - head - tail);
-    const QStringView restThere = there.mid(head, there.size() - head - tail);
+    result.head = head;
+    result.tail = tail;
+    result.restHere = charactersOf(here.mid(head, here.size() - head - tail));
+    result.restThere = charactersOf(there.mid(head, there.size() - head - tail));
+    auto several = [](const std::vector<QStringView> &characters) {
+        return std::any_of(characters.begin(), characters.end(), [](QStringView c) {
+            return c.size() > 2 || (c.size() == 2 && !c.front().isHighSurrogate());
+        });
+    };
+    result.severalCodePoints = several(result.restHere) || several(result.restThere);
+    if (maxEdits > 0) {
+        const auto [a, b] = numbered(result.restHere, result.restThere);
+        // Places a character apart read as one: a changed word, not its letters.
+        result.alignment = SequenceAlignment::align(a, b, maxEdits, kAlignmentWork, 1);
+    }
+    return result;
+}
 
-    // Characters that differ only in how they are encoded, or that only look alike, are spelled
-    // out on both sides.
-    const bool lookAlike = restHere.toString().normalized(QString::NormalizationForm_KC)
-        == restThere.toString().normalized(QString::NormalizationForm_KC);
+// Text of the characters [from, to) of a list of whole characters.
+QStringView joined(const std::vector<QStringView> &characters, int from, int to)
+{
+    if (from >= to)
+        return {};
+    const QStringView first = characters[std::size_t(from)];
+    const QStringView last = characters[std::size_t(to - 1)];
+    return QStringView(first.data(), last.data() + last.size() - first.data());
+}
+
+// The characters around a place of a long line, for a difference that the quote does not show.
+QString around(QStringView text, qsizetype at)
+{
+    constexpr qsizetype kContext = 30;
+    Graphemes graphemes(text);
+    const qsizetype from = graphemes.atOrBefore(std::max<qsizetype>(at - kContext, 0));
+    const qsizetype to = graphemes.atOrAfter(std::min(at + kContext, text.size()));
+    return QLatin1Char('"') + (from > 0 ? QStringLiteral("\u2026") : QString())
+        + visible(text.mid(from, to - from), to - from)
+        + (to < text.size() ? QStringLiteral("\u2026") : QString()) + QLatin1Char('"');
+}
+
+QString describe(const Comparison &c)
+{
+    const bool atEnd = c.tail == 0;
+    // Characters that are not plain ASCII are spelled out, and so is a plain one whose counterpart
+    // is not.
+    const QStringView firstHere = c.restHere.empty() ? QStringView() : c.restHere.front();
+    const QStringView firstThere = c.restThere.empty() ? QStringView() : c.restThere.front();
     // Whether a character had to be spelled out: then the words would only repeat it.
-    bool spelledOut = lookAlike;
-    auto side = [&](QStringView rest, QStringView other, Graphemes &graphemes) {
-        if (rest.isEmpty())
-            return tail == 0 ? QStringLiteral("end of line") : QStringLiteral("nothing");
-        if (tail == 0 && other.isEmpty() && allBlank(rest)) {
+    bool spelledOut = false;
+    auto side = [&](const std::vector<QStringView> &rest, QStringView counterpart,
+                    const std::vector<QStringView> &other) {
+        if (rest.empty())
+            return atEnd ? QStringLiteral("end of line") : QStringLiteral("nothing");
+        const QStringView all = joined(rest, 0, int(rest.size()));
+        if (atEnd && other.empty() && allBlank(all)) {
             spelledOut = true;
-            return describeBlanks(rest);
+            return describeBlanks(all);
         }
-        const qsizetype end = std::min(graphemes.next(head), head + rest.size());
-        const QString described = describeCharacter(rest.left(end - head), lookAlike);
+        // Added characters with any that the reader could not tell by looking (other than plain
+        // spaces between words) are all shown and named: an added emoji is not just its space.
+        const bool named = std::any_of(rest.begin(), rest.end(), [](QStringView character) {
+            return character != QLatin1String(" ") && needsSpelling(character);
+        });
+        if (other.empty() && rest.size() > 1 && named) {
+            spelledOut = true;
+            return describeAdded(rest);
+        }
+        const QString described
+            = describeCharacter(rest.front(), !counterpart.isEmpty() && !isAscii(counterpart));
         spelledOut = spelledOut || !described.startsWith(QLatin1Char('"'));
         return described;
     };
-    const QString hereSide = side(restHere, restThere, hereGraphemes);
-    const QString thereSide = side(restThere, restHere, thereGraphemes);
+    const QString hereSide = side(c.restHere, firstThere, c.restThere);
+    const QString thereSide = side(c.restThere, firstHere, c.restHere);
 
     QStringList sentences;
     sentences << QStringLiteral("First difference at character %1: %2 here, %3 there.")
-                     .arg(hereGraphemes.countBefore(head) + 1)
+                     .arg(Graphemes(c.here).countBefore(c.head) + 1)
                      .arg(hereSide, thereSide);
-    if (here.size() == there.size()
-        && here.toString().toCaseFolded() == there.toString().toCaseFolded()) {
+    // The first place's two sides, or its first characters where nothing was aligned.
+    QStringView placeHere = firstHere;
+    QStringView placeThere = firstThere;
+    if (c.alignment && !c.alignment->places.empty()) {
+        const SequenceAlignment::Place &place = c.alignment->places.front();
+        placeHere = joined(c.restHere, place.aStart, place.aEnd);
+        placeThere = joined(c.restThere, place.bStart, place.bEnd);
+    }
+    if (lookAlike(placeHere, placeThere))
+        sentences << QStringLiteral("The two look alike.");
+    if (std::max(c.here.size(), c.there.size()) > kQuoteLimit && c.head > kQuoteLimit / 2)
+        sentences << QStringLiteral("Around it: %1 here, %2 there.")
+                         .arg(around(c.here, c.head), around(c.there, c.head));
+    if (c.here.size() == c.there.size()
+        && c.here.toString().toCaseFolded() == c.there.toString().toCaseFolded()) {
         sentences << QStringLiteral("Only the case differs.");
     } else if (!spelledOut) {
-        const QString words = describeWords(here, there);
+        const QString words = describeWords(c.here, c.there);
         if (!words.isEmpty())
             sentences << words;
     }
     return sentences.join(QLatin1Char('\n'));
+}
+
+// How much the lines differ: in characters as a reader counts them, in code points too where
+// those are more, and in how many places.
+QString describeExtent(const ClosestLine::Match &match, const Comparison &c)
+{
+    if (!match.exact)
+        return QStringLiteral("Differs in many places.");
+    auto count = [](int n, const char *one, const char *many) {
+        return n == 1 ? QString::fromLatin1(one) : QString::fromLatin1(many).arg(n);
+    };
+    if (!c.alignment && c.severalCodePoints)
+        return QStringLiteral("Differs in %1.")
+            .arg(count(match.distance, "1 code point", "%1 code points"));
+    const int characters = c.alignment ? c.alignment->distance : match.distance;
+    QString extent
+        = QStringLiteral("Differs in %1").arg(count(characters, "1 character", "%1 characters"));
+    if (characters != match.distance)
+        extent
+            += QStringLiteral(" (%1)").arg(count(match.distance, "1 code point", "%1 code points"));
+    if (c.alignment && c.alignment->places.size() > 1)
+        extent += QStringLiteral(", in %1 places").arg(c.alignment->places.size());
+    return extent + QLatin1Char('.');
+}
+
+} // namespace
+
+QString codePointName(char32_t codePoint)
+{
+    const QString code
+        = QStringLiteral("U+%1").arg(uint(codePoint), 4, 16, QLatin1Char('0')).toUpper();
+    char name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length
+        = u_charName(UChar32(codePoint), U_UNICODE_CHAR_NAME, name, sizeof name, &status);
+    if (U_SUCCESS(status) && length > 0)
+        return code + QLatin1Char(' ') + QLatin1String(name, length);
+    if (const char *control = controlName(codePoint))
+        return code + QLatin1Char(' ') + QLatin1String(control);
+    // What a nameless one is, from ICU's label for it ("<private use area-E000>").
+    status = U_ZERO_ERROR;
+    length = u_charName(UChar32(codePoint), U_EXTENDED_CHAR_NAME, name, sizeof name, &status);
+    const QLatin1String label(name, U_SUCCESS(status) ? std::max(length, 0) : 0);
+    const qsizetype dash = label.lastIndexOf(QLatin1Char('-'));
+    if (label.startsWith(QLatin1Char('<')) && dash > 1)
+        return code + QStringLiteral(" (") + label.sliced(1, dash - 1) + QLatin1Char(')');
+    return code;
+}
+
+QString describeDifference(QStringView here, QStringView there)
+{
+    return describe(compare(here, there, kAlignedEdits));
 }
 
 QString explain(QStringView line, int otherDocument, const ClosestLine::Index &other)
@@ -409,13 +562,16 @@ QString explain(QStringView line, int otherDocument, const ClosestLine::Index &o
     if (!match.found())
         return notThere + QStringLiteral("\nNo similar line in document %1.").arg(otherDocument);
     const QStringView closest = other.line(match.line);
-    const QString extent = !match.exact ? QStringLiteral("Differs in many places.")
-        : match.distance == 1           ? QStringLiteral("Differs in 1 character.")
-                              : QStringLiteral("Differs in %1 characters.").arg(match.distance);
-    return QStringList {
-        notThere,
-        QStringLiteral("Closest line there, line %1: %2").arg(match.line + 1).arg(quoted(closest)),
-        extent, describeDifference(line, closest)}
+    QString which = QStringLiteral("Closest line there, line %1").arg(match.line + 1);
+    if (match.equallyClose > 1)
+        which += QStringLiteral(" (the first of %1 equally close)").arg(match.equallyClose);
+    which += QStringLiteral(": ") + quoted(closest);
+    // Lines that differ in many places are not aligned: the count would not be read anyway.
+    const Comparison comparison
+        = compare(line, closest, match.exact ? std::min(match.distance, kAlignedEdits) : 0);
+    // One sentence a line: a rule that lets lines count as equal apart from something (letter
+    // case, white space) adds a sentence of its own.
+    return QStringList {notThere, which, describeExtent(match, comparison), describe(comparison)}
         .join(QLatin1Char('\n'));
 }
 

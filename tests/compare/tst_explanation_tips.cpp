@@ -3,6 +3,7 @@
 #include "platform/rich_text_box.h"
 #include "testkit/scripted_dialogs.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -43,13 +44,44 @@ void closeToolTip()
     }
 }
 
-// What a pane's tool tip shows at a point: the explanation, or nothing.
-QString toolTipAt(RichTextBox *pane, const QPoint &point)
+// Asks a pane for its tool tip at a point, as resting the pointer there does.
+void askToolTip(RichTextBox *pane, const QPoint &point)
 {
     closeToolTip();
     QHelpEvent help(QEvent::ToolTip, point, pane->viewport()->mapToGlobal(point));
     QApplication::sendEvent(pane->viewport(), &help);
+}
+
+// What a pane's tool tip shows at a point: the explanation, or nothing.
+QString toolTipAt(RichTextBox *pane, const QPoint &point)
+{
+    askToolTip(pane, point);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// Documents too large to be explained at once, holding the two small ones' lines first: the rest
+// are lines that both hold.
+QString enlarged(const QString &document)
+{
+    QString text = document;
+    for (int i = 0; text.size() <= ExplanationTips::kAnsweredAtOnce; ++i)
+        text += QStringLiteral("a line that both documents hold, number %1\r").arg(i);
+    return text;
+}
+
+// An accessible object under `root` with a role and a name, as a screen reader finds it.
+QAccessibleInterface *findAccessible(QAccessibleInterface *root, QAccessible::Role role,
+                                     const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->role() == role && root->text(QAccessible::Name) == name)
+        return root;
+    for (int i = 0; i < root->childCount(); ++i) {
+        if (QAccessibleInterface *found = findAccessible(root->child(i), role, name))
+            return found;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -71,6 +103,9 @@ private slots:
     void screenReaderGetsTheSameText();
     void f8TravelsBetweenDifferences_data();
     void f8TravelsBetweenDifferences();
+    void tipAskedBeforeTheIndexIsReady_data();
+    void tipAskedBeforeTheIndexIsReady();
+    void menuEntryReachableByItsName();
 
 private:
     void runWith(const QString &document1, const QString &document2);
@@ -306,6 +341,91 @@ void tst_ExplanationTips::f8TravelsBetweenDifferences()
     QCOMPARE(box->Text(), text);
     QTest::keyClick(box, Qt::Key_Right);
     QCOMPARE(box->SelStart(), positions.constLast() + 1);
+}
+
+void tst_ExplanationTips::tipAskedBeforeTheIndexIsReady_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("nothing: the tip comes when ready") << "" << true;
+    QTest::newRow("the pointer leaves the line") << "leave" << false;
+    QTest::newRow("the pointer moves to another line") << "move" << false;
+    QTest::newRow("the text changes") << "edit" << false;
+}
+
+void tst_ExplanationTips::tipAskedBeforeTheIndexIsReady()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, shown);
+    runWith(enlarged(kDocument1), enlarged(kDocument2));
+    RichTextBox *pane = m_form->RichTextBox1;
+    auto *tips = m_form->findChild<ExplanationTips *>();
+    QVERIFY(tips);
+
+    // The window does not wait for the index of a large document: the tip comes later.
+    askToolTip(pane, pointOnLine(pane, 1));
+    QVERIFY(!QToolTip::isVisible());
+    if (meanwhile == QLatin1String("leave")) {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(pane->viewport(), &leave);
+    } else if (meanwhile == QLatin1String("move")) {
+        QTest::mouseMove(pane->viewport(), pointOnLine(pane, 3));
+    } else if (meanwhile == QLatin1String("edit")) {
+        QTextCursor(pane->document()).insertText(QStringLiteral("x"));
+    }
+    // Whatever the worker still has to do is done, and what it sent back delivered.
+    tips->explanationAt(pane, pane->document()->findBlockByNumber(1).position());
+    QCoreApplication::processEvents();
+    if (shown) {
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), ExplanationTips::toolTipText(kBetax));
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!QToolTip::isVisible());
+    }
+
+    // The screen reader's description follows the cursor in the same way.
+    if (meanwhile != QLatin1String("edit")) {
+        const QString description = pane->accessibleDescription();
+        pane->setSelStart(pane->document()->findBlockByNumber(2).position() + 1);
+        QCOMPARE(pane->accessibleDescription(), description);
+        QTRY_COMPARE(pane->accessibleDescription(),
+                     QStringLiteral("Not in document 2.\nNo similar line in document 2."));
+    }
+}
+
+void tst_ExplanationTips::menuEntryReachableByItsName()
+{
+    RichTextBox *pane = m_form->RichTextBox1;
+    runWith(kDocument1, kDocument2);
+    pane->setAutoVerbMenu(true);
+    pane->setSelStart(7);
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, pane->cursorRect().center(),
+                              pane->mapToGlobal(pane->cursorRect().center()));
+    QApplication::sendEvent(pane, &request);
+    QVERIFY(QApplication::activePopupWidget());
+
+    // The open menu is in the tree under the application, its entry found by name, and chosen
+    // through it as a screen reader does.
+    QAccessibleInterface *entry
+        = findAccessible(QAccessible::queryAccessibleInterface(qApp), QAccessible::MenuItem,
+                         QString::fromLatin1(ExplanationTips::kMenuEntry));
+    QVERIFY(entry);
+    QVERIFY(!entry->state().disabled);
+    QVERIFY(entry->parent());
+    QCOMPARE(entry->parent()->role(), QAccessible::PopupMenu);
+    QAccessibleActionInterface *action = entry->actionInterface();
+    QVERIFY(action);
+    QVERIFY(action->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    action->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), ExplanationTips::toolTipText(kBetax));
+    QCOMPARE(pane->accessibleDescription(), kBetax);
+    // Closed, the menu has left the tree.
+    QTRY_VERIFY(!findAccessible(QAccessible::queryAccessibleInterface(qApp), QAccessible::MenuItem,
+                                QString::fromLatin1(ExplanationTips::kMenuEntry)));
 }
 
 QTEST_MAIN(tst_ExplanationTips)

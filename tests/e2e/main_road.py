@@ -4,9 +4,11 @@
 Starts the program under the caller's X server and session bus, dismisses the connectivity warning,
 presses "Load Sample/Example HTML", "Find Differences" and "Display Just Lines with Differences"
 through the accessibility bus, then checks the window's size and caption, the lists of differing
-lines, the red runs of the full texts, and saves a screenshot. Last it types an address with markup
-into "Load Site #1" and reads the input box's prompt, the error report that quotes the address (as
-plain text, its line ends kept) and the "File not found" box.
+lines, the red runs of the full texts, the explanation of a red line (its tool tip, the pane's
+description, and "Why is this line different?" chosen from the pane's edit menu over the
+accessibility bus), and saves screenshots. Last it types an address with markup into "Load Site #1"
+and reads the input box's prompt, the error report that quotes the address (as plain text, its line
+ends kept) and the "File not found" box.
 
 Usage: main_road.py <vantorel executable> <artifact folder>
 Run it under xvfb-run and dbus-run-session (see run_main_road.sh).
@@ -23,6 +25,7 @@ import pyatspi
 
 TIMEOUT_S = 120.0
 RED = "255,0,0"
+WHY = "Why is this line different?"
 
 
 def fail(message):
@@ -145,6 +148,18 @@ def move_pointer(x, y):
     screen.sync()
 
 
+def press_key(name):
+    """Presses and releases a key, as a user's keyboard does."""
+    from Xlib import X, XK, display
+    from Xlib.ext import xtest
+
+    screen = display.Display()
+    code = screen.keysym_to_keycode(XK.string_to_keysym(name))
+    xtest.fake_input(screen, X.KeyPress, code)
+    xtest.fake_input(screen, X.KeyRelease, code)
+    screen.sync()
+
+
 def screenshot_area(left, top, width, height, path):
     time.sleep(0.5)  # let the last repaint reach the screen
     subprocess.run(["import", "-window", "root", "-crop",
@@ -228,6 +243,29 @@ def hover_red_line(app, window, pane, source, other, artifacts):
     screenshot_area(left, top, right - left, bottom - top,
                     os.path.join(artifacts, "explanation-tooltip.png"))
     move_pointer(0, 0)
+
+
+def why_from_the_menu(app, window, pane):
+    """Opens the pane's edit menu with the keyboard, as a screen reader's user does, finds "Why is
+    this line different?" in it over the accessibility bus by its name and chooses it there: the
+    menu closes and the explanation of the line under the text cursor shows."""
+    activate_window("Vantorel")
+    wait_for("the window to be active", lambda: window.getState().contains(pyatspi.STATE_ACTIVE))
+    pane.queryComponent().grabFocus()
+    wait_for("the pane to have the focus",
+             lambda: pane.getState().contains(pyatspi.STATE_FOCUSED), timeout=20)
+    press_key("Menu")
+    entry = wait_for("the menu entry " + repr(WHY) + " on the accessibility bus",
+                     lambda: find(app, pyatspi.ROLE_MENU_ITEM, WHY), timeout=20)
+    if not entry.getState().contains(pyatspi.STATE_ENABLED):
+        fail("the menu entry %r is disabled on a red line" % WHY)
+    press(entry)
+    wait_for("the menu to close", lambda: not find(app, pyatspi.ROLE_MENU_ITEM, WHY), timeout=20)
+    wait_for("the explanation's tool tip", tool_tip_window, timeout=20)
+    if not pane.description.startswith("Not in document 2.\n"):
+        fail("the pane's description is not the explanation: %r" % pane.description)
+    print("menu entry: " + WHY, flush=True)
+    press_key("Escape")
 
 
 def close_window(title):
@@ -381,8 +419,9 @@ def run(process, artifacts):
 
     screenshot_window("Vantorel", os.path.join(artifacts, "full-texts.png"))
 
-    # Resting the pointer on a red line tells why it is red.
+    # Resting the pointer on a red line tells why it is red, and so does the pane's edit menu.
     hover_red_line(app, window, full1, text1, text2, artifacts)
+    why_from_the_menu(app, window, full1)
 
     option2 = wait_for("the second display option", lambda: find(
         window, pyatspi.ROLE_RADIO_BUTTON, "Display Just Lines with Differences"))

@@ -1,0 +1,23 @@
+# Writes the names of the control characters, which carry no name of their own in Unicode, as a
+# C++ table: the first alias of type "control" of each, from Unicode's NameAliases.txt.
+# Usage: cmake -DINPUT=NameAliases.txt -DOUTPUT=control_names.inc -P control_names.cmake
+cmake_minimum_required(VERSION 3.21)
+file(STRINGS "${INPUT}" lines REGEX "^[0-9A-F]+;[^;]+;control$")
+set(table "// Made from ${INPUT} by cmake/control_names.cmake; do not edit.\n")
+set(done "")
+foreach(line IN LISTS lines)
+    string(REGEX MATCH "^([0-9A-F]+);([^;]+);control$" matched "${line}")
+    set(code "${CMAKE_MATCH_1}")
+    set(name "${CMAKE_MATCH_2}")
+    if(NOT code IN_LIST done)
+        list(APPEND done "${code}")
+        string(APPEND table "{0x${code}, \"${name}\"},\n")
+    endif()
+endforeach()
+list(LENGTH done count)
+if(count LESS 60)
+    message(FATAL_ERROR "${INPUT} names only ${count} control characters")
+endif()
+file(WRITE "${OUTPUT}.new" "${table}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")
