@@ -2,13 +2,17 @@
 
 #include "platform/failure.h"
 #include "platform/file_names.h"
+#include "platform/local_pages.h"
+#include "platform/navigation_rules.h"
 #include "platform/page_settling.h"
+#include "platform/request_guard.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QStringConverter>
 #include <QTimer>
@@ -22,11 +26,11 @@
 #include <QWebEngineProfile>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -92,16 +96,34 @@ void checkLocalDocument(const QString &path)
 // How far the parser has come: the number of elements in the document.
 constexpr const char *kCountNodes = "document.getElementsByTagName('*').length";
 
+// Removes the constructors of WebRTC's peer connections from every document, in every frame,
+// before the page's own scripts run. It closes the TCP part of WebRTC (TURN over TCP, TCP
+// candidates), which no switch of the engine closes; the UDP part is closed for the whole engine
+// by a hardening flag (see WebBrowser::hardeningFlags).
+constexpr const char *kRemovePeerConnections = R"js(
+(function () {
+    for (const name of ['RTCPeerConnection', 'webkitRTCPeerConnection'])
+        delete window[name];
+})();
+)js";
+
 // A page that is never seen has no one to answer its questions: it gets no new windows, no
 // dialogs and no files, and its messages go nowhere.
 class HiddenPage final : public QWebEnginePage
 {
 public:
-    HiddenPage(QWebEngineProfile *profile, QObject *parent)
+    using NavigationRule = std::function<bool(const QUrl &, NavigationType, bool)>;
+
+    HiddenPage(QWebEngineProfile *profile, QObject *parent, NavigationRule rule)
         : QWebEnginePage(profile, parent)
+        , m_rule(std::move(rule))
     { }
 
 protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        return m_rule(url, type, isMainFrame);
+    }
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
     QStringList chooseFiles(FileSelectionMode, const QStringList &, const QStringList &) override
     {
@@ -116,39 +138,9 @@ protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
                                   const QString &) override
     { }
-};
 
-// Refuses the requests for files through which a page's script could read a file's content: a
-// downloaded page must not read the user's files and send them out. Scripts and style sheets
-// still load, as a page's text depends on them; a desktop browser treats each file as an origin
-// of its own, which the engine here cannot do without refusing those too.
-class FileReadGuard final : public QWebEngineUrlRequestInterceptor
-{
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        // Service workers outlive the page and answer its requests; no page needs one for its
-        // text.
-        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeServiceWorker) {
-            info.block(true);
-            return;
-        }
-        if (info.requestUrl().scheme() != QLatin1String("file"))
-            return;
-        switch (info.resourceType()) {
-        case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
-        case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
-        case QWebEngineUrlRequestInfo::ResourceTypeScript:
-        case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
-            return;
-        default:
-            // XHR and fetch, frames and objects (read through the document they hold), images
-            // and media (read through a canvas), workers, and anything newer.
-            info.block(true);
-        }
-    }
+private:
+    NavigationRule m_rule;
 };
 
 void configure(QWebEngineSettings *settings)
@@ -164,18 +156,19 @@ void configure(QWebEngineSettings *settings)
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
     settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    // WebRTC: only public interfaces, and the camera and microphone are refused with every
-    // other permission; the engine here offers no switch that removes WebRTC altogether.
+    // WebRTC is kept off by a hardening flag and kRemovePeerConnections; in case a page gets a
+    // peer connection all the same: only public interfaces, and the camera and microphone are
+    // refused with every other permission.
     settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
     // WebGL and accelerated 2D canvas: see WebBrowser::hardeningFlags.
     settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
     settings->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, false);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-    // A page opened from a file reads no remote resources through its scripts. Its own style
-    // sheets and scripts beside it must load, as they shape its text, so files stay reachable
-    // here and FileReadGuard refuses every file request whose answer a script could read back.
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    // A local file is shown under an address of its own (LocalPages), which these do not govern;
+    // what they still govern (the page of a folder or of a missing file) reads no other file and
+    // nothing remote.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     // A page loading in the background must not take the keyboard from the panes.
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
@@ -216,7 +209,8 @@ QList<QByteArray> WebBrowser::hardeningFlags()
 {
     // The engine is an older Chromium that loads whatever page the user names; what follows
     // cuts what a hostile page can reach without changing any page's text. (Settings that Qt
-    // offers for the same are in configure(); file reads in FileReadGuard.)
+    // offers for the same are in configure(); requests in RequestGuard, navigations in
+    // NavigationRules, local files in LocalPages.)
     return {
         // JavaScript without the JIT: most engine exploits need the JIT's code generation. It
         // also removes WebAssembly, which no page needs for its text; saying so at once keeps V8
@@ -228,6 +222,10 @@ QList<QByteArray> WebBrowser::hardeningFlags()
         "--disable-features=WebGPU",
         // Canvas drawing in the GPU process: a canvas has no text, so it is drawn in software.
         "--disable-accelerated-2d-canvas",
+        // WebRTC sends no UDP at all (no STUN, no TURN over UDP, no UDP candidates), for every
+        // page: no page needs a peer connection for its text. Its TCP part is closed in every
+        // document by kRemovePeerConnections.
+        "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
     };
 }
 
@@ -260,6 +258,7 @@ void WebBrowser::prepareProcess()
     // The engine reports its graphics set-up at every start; users have no use for it. A rule
     // given in QT_LOGGING_RULES still wins.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    LocalPages::registerScheme();
 }
 
 QUrl WebBrowser::addressToUrl(const QString &address)
@@ -298,7 +297,7 @@ void WebBrowser::Navigate(const QString &address)
     ensureEngine();
     // Only the part after '#' changes: the engine moves within the document it holds and
     // reports no load for it, only the new address.
-    const QUrl current = m_view->page()->url();
+    const QUrl current = LocationURL();
     m_sameDocument = m_readyState == READYSTATE_COMPLETE && m_documentArrived && url.hasFragment()
         && url != current
         && url.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment);
@@ -306,13 +305,52 @@ void WebBrowser::Navigate(const QString &address)
     m_settling->cancel();
     emit navigationEnded();
     m_requestedUrl = url;
+    m_loadedUrl = m_sameDocument && m_localFiles->document().isDocument(m_view->page()->url())
+        ? m_localFiles->document().pageUrl(url.fragment())
+        : loadAddress(url);
+    m_refusal.reset();
     m_documentArrived = false;
     m_lastLoadEnd.reset();
     m_rendererGone = false;
     m_rendererUnresponsive = false;
     m_offeredAsDownload = false;
     setReadyState(READYSTATE_LOADING);
-    m_view->page()->load(url);
+    m_view->page()->load(m_loadedUrl);
+}
+
+QUrl WebBrowser::loadAddress(const QUrl &url)
+{
+    LocalDocument document;
+    // A missing file and a folder keep the engine's own page for them. A web archive keeps its
+    // file address, where the engine opens it and runs none of its scripts.
+    const QString path = url.isLocalFile() ? FileNames::fromUrl(url) : QString();
+    const std::optional<struct stat> info = FileNames::status(path);
+    if (info && S_ISREG(info->st_mode)
+        && !QMimeDatabase()
+                .mimeTypeForFile(path, QMimeDatabase::MatchExtension)
+                .inherits(QStringLiteral("multipart/related")))
+        document = LocalDocument(url);
+    m_localFiles->setDocument(document);
+    return document.isNull() ? url : document.pageUrl();
+}
+
+bool WebBrowser::acceptNavigation(const QUrl &url, int type, bool mainFrame)
+{
+    // This program's own loads.
+    if (type == QWebEnginePage::NavigationTypeTyped && mainFrame && url == m_loadedUrl)
+        return true;
+    const std::optional<QString> refusal = NavigationRules::refusal(
+        url, QWebEnginePage::NavigationType(type), mainFrame, m_loadedUrl);
+    if (!refusal)
+        return true;
+    // The page goes no further: the first refusal of the page's own navigation ends its load. A
+    // frame that is refused stays empty: a frame's document is no part of the page's text.
+    if (mainFrame && !m_stopping && !m_refusal) {
+        m_refusal = refusal;
+        m_settling->cancel();
+        setReadyState(READYSTATE_COMPLETE);
+    }
+    return false;
 }
 
 QWebEnginePage *WebBrowser::page() const { return m_view ? m_view->page() : nullptr; }
@@ -320,7 +358,7 @@ QWebEnginePage *WebBrowser::page() const { return m_view ? m_view->page() : null
 QUrl WebBrowser::LocationURL() const
 {
     const QWebEnginePage *current = page();
-    return current ? current->url() : QUrl();
+    return current ? LocalPages::fileUrl(current->url()) : QUrl();
 }
 
 bool WebBrowser::WaitWhileLoading()
@@ -395,6 +433,8 @@ void WebBrowser::Stop()
     // An empty document in the page's place ends its scripts, timers and requests, and with
     // them any navigation of its own that could still complete while the next load waits.
     m_stopping = true;
+    m_refusal.reset();
+    m_loadedUrl = QUrl(QStringLiteral("about:blank"));
     QEventLoop loop;
     bool blank = false;
     connect(current, &QWebEnginePage::loadingChanged, &loop,
@@ -406,7 +446,7 @@ void WebBrowser::Stop()
                 }
             });
     connect(current, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
-    current->load(QUrl(QStringLiteral("about:blank")));
+    current->load(m_loadedUrl);
     runBounded(loop, kStopBound);
     m_stopping = false;
     if (!blank)
@@ -436,6 +476,8 @@ QString WebBrowser::DocumentBodyInnerText()
     QWebEnginePage *current = page();
     if (!current)
         throw Failure(QStringLiteral("No page has been opened, so there is no text to read"));
+    if (m_refusal)
+        throw Failure(*m_refusal);
     if (!m_documentArrived && m_offeredAsDownload)
         throw Failure(QStringLiteral("%1 is offered as a file to save, not as a page to show, so "
                                      "it has no text to read")
@@ -467,15 +509,15 @@ QString WebBrowser::DocumentBodyInnerText()
     if (!answer->arrived) {
         m_rendererUnresponsive = true;
         throw Failure(QStringLiteral("The page at %1 did not give its text within %2 seconds")
-                          .arg(current->url().toDisplayString())
+                          .arg(LocationURL().toDisplayString())
                           .arg(double(m_scriptBound.count()) / 1000.0));
     }
     const QVariantMap result = answer->value.toMap();
     if (!result.value(QStringLiteral("hasBody")).toBool())
         throw Failure(
             QStringLiteral("The document at %1 has no body, so it has no text that a reader sees")
-                .arg(current->url().toDisplayString()));
-    m_textScope.checkAnswer(result, current->url());
+                .arg(LocationURL().toDisplayString()));
+    m_textScope.checkAnswer(result, LocationURL());
     return result.value(QStringLiteral("text")).toString();
 }
 
@@ -512,8 +554,22 @@ void WebBrowser::createProfile()
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_profile->setSpellCheckEnabled(false);
+    // Off the record a page's storage (IndexedDB, caches, file systems) lives in memory, but the
+    // engine still makes empty folders for it, by default under the home folder. They are named
+    // where no folder can be made, so none is made anywhere; the storage works as before. (A
+    // temporary folder would be left behind whenever the program ends at once.)
+    m_profile->setPersistentStoragePath(QStringLiteral("/dev/null/vantorel-engine"));
     configure(m_profile->settings());
-    m_profile->setUrlRequestInterceptor(new FileReadGuard(m_profile));
+    m_profile->setUrlRequestInterceptor(new RequestGuard(m_profile));
+    m_localFiles = new LocalFileServer(m_profile);
+    m_profile->installUrlSchemeHandler(LocalPages::kScheme, m_localFiles);
+    QWebEngineScript noPeerConnections;
+    noPeerConnections.setName(QStringLiteral("no-peer-connections"));
+    noPeerConnections.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    noPeerConnections.setWorldId(QWebEngineScript::MainWorld);
+    noPeerConnections.setRunsOnSubFrames(true);
+    noPeerConnections.setSourceCode(QString::fromLatin1(kRemovePeerConnections));
+    m_profile->scripts()->insert(noPeerConnections);
     // Nothing is ever written to disk: a response that the engine would save is dropped, and
     // the address shows no document of its own.
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
@@ -562,7 +618,10 @@ void WebBrowser::ensureEngine()
 
     m_view = new QWebEngineView(this);
     m_view->setFocusPolicy(Qt::NoFocus);
-    auto *hidden = new HiddenPage(m_profile, m_view);
+    auto *hidden
+        = new HiddenPage(m_profile, m_view,
+                         [this](const QUrl &url, QWebEnginePage::NavigationType type,
+                                bool mainFrame) { return acceptNavigation(url, type, mainFrame); });
     m_view->setPage(hidden);
     m_view->setGeometry(rect());
     m_view->show();
@@ -615,7 +674,7 @@ void WebBrowser::ensureEngine()
         if (m_stopping)
             return;
         m_documentArrived = true;
-        if (m_sameDocument && url == m_requestedUrl) {
+        if (m_sameDocument && url == m_loadedUrl) {
             m_sameDocument = false;
             setReadyState(READYSTATE_COMPLETE);
         }
