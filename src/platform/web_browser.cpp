@@ -2,23 +2,19 @@
 
 #include "platform/failure.h"
 #include "platform/file_names.h"
+#include "platform/hidden_page.h"
 #include "platform/local_pages.h"
 #include "platform/navigation_rules.h"
 #include "platform/page_settling.h"
-#include "platform/request_guard.h"
 
 #include <QAuthenticator>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QStringConverter>
 #include <QTimer>
-#include <QVariantMap>
 #include <QWebEngineClientCertificateSelection>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineLoadingInfo>
@@ -26,11 +22,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -42,15 +35,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Reads the body's rendered text. It runs in a world of its own, where the page's scripts cannot
-// replace what document, body or innerText give.
-constexpr const char *kReadBodyText = R"js(
-(function () {
-    var body = document.body;
-    return body ? { hasBody: true, text: String(body.innerText) } : { hasBody: false };
-})()
-)js";
 
 // Refuses a local file that holds no page: one that cannot be opened, a special file (a device,
 // a pipe, a socket; the engine would wait on it or read it for ever) and a binary file (NUL bytes
@@ -96,100 +80,6 @@ void checkLocalDocument(const QString &path)
 // How far the parser has come: the number of elements in the document.
 constexpr const char *kCountNodes = "document.getElementsByTagName('*').length";
 
-// Removes the constructors of WebRTC's peer connections from every document, in every frame,
-// before the page's own scripts run. It closes the TCP part of WebRTC (TURN over TCP, TCP
-// candidates), which no switch of the engine closes; the UDP part is closed for the whole engine
-// by a hardening flag (see WebBrowser::hardeningFlags).
-constexpr const char *kRemovePeerConnections = R"js(
-(function () {
-    for (const name of ['RTCPeerConnection', 'webkitRTCPeerConnection'])
-        delete window[name];
-})();
-)js";
-
-// A page that is never seen has no one to answer its questions: it gets no new windows, no
-// dialogs and no files, and its messages go nowhere.
-class HiddenPage final : public QWebEnginePage
-{
-public:
-    using NavigationRule = std::function<bool(const QUrl &, NavigationType, bool)>;
-
-    HiddenPage(QWebEngineProfile *profile, QObject *parent, NavigationRule rule)
-        : QWebEnginePage(profile, parent)
-        , m_rule(std::move(rule))
-    { }
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
-    {
-        return m_rule(url, type, isMainFrame);
-    }
-    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
-    QStringList chooseFiles(FileSelectionMode, const QStringList &, const QStringList &) override
-    {
-        return {};
-    }
-    void javaScriptAlert(const QUrl &, const QString &) override { }
-    bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
-    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override
-    {
-        return false;
-    }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
-                                  const QString &) override
-    { }
-
-private:
-    NavigationRule m_rule;
-};
-
-void configure(QWebEngineSettings *settings)
-{
-    // Script-generated text is part of what a reader sees.
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-    settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-    settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    // WebRTC is kept off by a hardening flag and kRemovePeerConnections; in case a page gets a
-    // peer connection all the same: only public interfaces, and the camera and microphone are
-    // refused with every other permission.
-    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
-    // WebGL and accelerated 2D canvas: see WebBrowser::hardeningFlags.
-    settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
-    settings->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
-    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-    // A local file is shown under an address of its own (LocalPages), which these do not govern;
-    // what they still govern (the page of a folder or of a missing file) reads no other file and
-    // nothing remote.
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    // A page loading in the background must not take the keyboard from the panes.
-    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-    // Icons and prefetches are requests that no reader of the text needs.
-    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    settings->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    // A hidden page must not start other programs through addresses such as mailto:.
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-}
-
-// Runs the loop until something quits it or the bound has passed.
-void runBounded(QEventLoop &loop, std::chrono::milliseconds bound)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(bound);
-    loop.exec();
-}
-
 } // namespace
 
 WebBrowser::WebBrowser(QWidget *parent)
@@ -205,60 +95,13 @@ WebBrowser::~WebBrowser()
     delete m_profile;
 }
 
-QList<QByteArray> WebBrowser::hardeningFlags()
+void WebBrowser::runBounded(QEventLoop &loop, std::chrono::milliseconds bound)
 {
-    // The engine is an older Chromium that loads whatever page the user names; what follows
-    // cuts what a hostile page can reach without changing any page's text. (Settings that Qt
-    // offers for the same are in configure(); requests in RequestGuard, navigations in
-    // NavigationRules, local files in LocalPages.)
-    return {
-        // JavaScript without the JIT: most engine exploits need the JIT's code generation. It
-        // also removes WebAssembly, which no page needs for its text; saying so at once keeps V8
-        // from warning about it on standard error at every start.
-        "--js-flags=--jitless,--no-expose-wasm",
-        // WebGL and WebGPU: a large GPU-facing surface, and canvas drawing has no text.
-        "--disable-3d-apis",
-        "--disable-webgl",
-        "--disable-features=WebGPU",
-        // Canvas drawing in the GPU process: a canvas has no text, so it is drawn in software.
-        "--disable-accelerated-2d-canvas",
-        // WebRTC sends no UDP at all (no STUN, no TURN over UDP, no UDP candidates), for every
-        // page: no page needs a peer connection for its text. Its TCP part is closed in every
-        // document by kRemovePeerConnections.
-        "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
-    };
-}
-
-QByteArray WebBrowser::chromiumFlags(const QByteArray &existing, bool runningAsRoot)
-{
-    QList<QByteArray> flags = existing.simplified().split(' ');
-    flags.removeAll(QByteArray());
-    QList<QByteArray> wanted = hardeningFlags();
-    // Chromium refuses to start sandboxed as root; the sandbox stays for everyone else.
-    if (runningAsRoot)
-        wanted.append("--no-sandbox");
-    for (const QByteArray &flag : std::as_const(wanted)) {
-        if (!flags.contains(flag))
-            flags.append(flag);
-    }
-    return flags.join(' ');
-}
-
-void WebBrowser::prepareProcess()
-{
-    // The engine draws through OpenGL contexts shared with Qt's; this has to be known before
-    // the application object exists.
-    if (!QCoreApplication::instance())
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    const QByteArray name("QTWEBENGINE_CHROMIUM_FLAGS");
-    const QByteArray existing = qgetenv(name.constData());
-    const QByteArray flags = chromiumFlags(existing, ::geteuid() == 0);
-    if (flags != existing)
-        qputenv(name.constData(), flags);
-    // The engine reports its graphics set-up at every start; users have no use for it. A rule
-    // given in QT_LOGGING_RULES still wins.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-    LocalPages::registerScheme();
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(bound);
+    loop.exec();
 }
 
 QUrl WebBrowser::addressToUrl(const QString &address)
@@ -468,59 +311,6 @@ void WebBrowser::killRenderer()
     runBounded(loop, kStopBound);
 }
 
-QString WebBrowser::DocumentBodyInnerText()
-{
-    if (m_rendererGone)
-        throw Failure(QStringLiteral("The page at %1 stopped before its text could be read")
-                          .arg(m_requestedUrl.toDisplayString()));
-    QWebEnginePage *current = page();
-    if (!current)
-        throw Failure(QStringLiteral("No page has been opened, so there is no text to read"));
-    if (m_refusal)
-        throw Failure(*m_refusal);
-    if (!m_documentArrived && m_offeredAsDownload)
-        throw Failure(QStringLiteral("%1 is offered as a file to save, not as a page to show, so "
-                                     "it has no text to read")
-                          .arg(m_requestedUrl.toDisplayString()));
-    if (!m_documentArrived)
-        throw Failure(QStringLiteral("No page arrived from %1 within %2 seconds")
-                          .arg(m_requestedUrl.toDisplayString())
-                          .arg(double(m_waitBound.count()) / 1000.0));
-
-    struct Answer
-    {
-        bool arrived = false;
-        QVariant value;
-    };
-    auto answer = std::make_shared<Answer>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
-    const QString script
-        = m_textScope.isEmpty() ? QString::fromLatin1(kReadBodyText) : m_textScope.readScript();
-    current->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                           [answer, waiting](const QVariant &value) {
-                               answer->arrived = true;
-                               answer->value = value;
-                               if (waiting)
-                                   waiting->quit();
-                           });
-    if (!answer->arrived)
-        runBounded(loop, m_scriptBound);
-    if (!answer->arrived) {
-        m_rendererUnresponsive = true;
-        throw Failure(QStringLiteral("The page at %1 did not give its text within %2 seconds")
-                          .arg(LocationURL().toDisplayString())
-                          .arg(double(m_scriptBound.count()) / 1000.0));
-    }
-    const QVariantMap result = answer->value.toMap();
-    if (!result.value(QStringLiteral("hasBody")).toBool())
-        throw Failure(
-            QStringLiteral("The document at %1 has no body, so it has no text that a reader sees")
-                .arg(LocationURL().toDisplayString()));
-    m_textScope.checkAnswer(result, LocationURL());
-    return result.value(QStringLiteral("text")).toString();
-}
-
 void WebBrowser::setReadyState(int state)
 {
     if (m_readyState == state)
@@ -544,42 +334,6 @@ void WebBrowser::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_view)
         m_view->setGeometry(rect());
-}
-
-void WebBrowser::createProfile()
-{
-    // A profile without a storage name is off the record: cookies, cache, history and local
-    // storage live in memory and end with the run.
-    m_profile = new QWebEngineProfile(this);
-    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    m_profile->setSpellCheckEnabled(false);
-    // Off the record a page's storage (IndexedDB, caches, file systems) lives in memory, but the
-    // engine still makes empty folders for it, by default under the home folder. They are named
-    // where no folder can be made, so none is made anywhere; the storage works as before. (A
-    // temporary folder would be left behind whenever the program ends at once.)
-    m_profile->setPersistentStoragePath(QStringLiteral("/dev/null/vantorel-engine"));
-    configure(m_profile->settings());
-    m_profile->setUrlRequestInterceptor(new RequestGuard(m_profile));
-    m_localFiles = new LocalFileServer(m_profile);
-    m_profile->installUrlSchemeHandler(LocalPages::kScheme, m_localFiles);
-    QWebEngineScript noPeerConnections;
-    noPeerConnections.setName(QStringLiteral("no-peer-connections"));
-    noPeerConnections.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    noPeerConnections.setWorldId(QWebEngineScript::MainWorld);
-    noPeerConnections.setRunsOnSubFrames(true);
-    noPeerConnections.setSourceCode(QString::fromLatin1(kRemovePeerConnections));
-    m_profile->scripts()->insert(noPeerConnections);
-    // Nothing is ever written to disk: a response that the engine would save is dropped, and
-    // the address shows no document of its own.
-    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
-            [this](QWebEngineDownloadRequest *download) {
-                download->cancel();
-                if (!m_stopping) {
-                    m_offeredAsDownload = true;
-                    setReadyState(READYSTATE_COMPLETE);
-                }
-            });
 }
 
 void WebBrowser::retireView()

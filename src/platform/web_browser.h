@@ -15,6 +15,7 @@
 
 class LocalFileServer;
 class PageSettling;
+class QEventLoop;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -143,6 +144,8 @@ private:
     bool acceptNavigation(const QUrl &url, int type, bool mainFrame);
     void ensureEngine();
     void retireView();
+    // Runs the loop until something quits it or the bound has passed.
+    static void runBounded(QEventLoop &loop, std::chrono::milliseconds bound);
     void killRenderer();
     void setReadyState(int state);
 
