@@ -91,7 +91,10 @@ struct Run
     bool write(const QByteArray &bytes)
     {
         messages.clearProgress();
-        return output.write(bytes);
+        // A page's control characters would command a terminal; into a pipe or a file the text
+        // goes as it is.
+        static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+        return output.write(terminal ? ForTerminal(bytes) : bytes);
     }
 };
 

@@ -182,6 +182,23 @@ QString VisibleName(const QString &name)
     return shown;
 }
 
+QByteArray ForTerminal(const QByteArray &utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text.at(i).unicode();
+        const bool lineEnd = code == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n';
+        if ((code < 0x20 && code != 0 && code != u'\t' && code != u'\n' && !lineEnd)
+            || (code >= 0x7F && code <= 0x9F))
+            shown += escape(code);
+        else
+            shown += text.at(i);
+    }
+    return shown.toUtf8();
+}
+
 QByteArray FormatComparison(Format format, const Comparison &comparison, const PairPlace &place,
                             char lineEnd)
 {

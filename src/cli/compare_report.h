@@ -77,4 +77,10 @@ QString VisibleLine(QStringView line);
 // (blanks at its end aside), and each byte of a file name that is not UTF-8 as \xHH.
 QString VisibleName(const QString &name);
 
+// UTF-8 output as a terminal may show it: the C0 controls but NUL (a record's end), tab and line
+// feed (and a carriage return that ends a line), DEL and the C1 controls as \uXXXX, so that a
+// page's text cannot command the terminal (retitle it, clear it, write the clipboard). The rest
+// stays as it is.
+QByteArray ForTerminal(const QByteArray &utf8);
+
 } // namespace Cli

@@ -7,10 +7,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <memory>
 
 namespace {
 
@@ -45,7 +48,46 @@ bool holdsDocumentMarks(QStringView text)
     return false;
 }
 
+// A pane's copy without its Markdown flavour. The other flavours come from the pane's own copy
+// when a program asks for them.
+class CopyWithoutMarkdown final : public QMimeData
+{
+public:
+    explicit CopyWithoutMarkdown(QMimeData *copy)
+        : m_copy(copy)
+    { }
+
+    QStringList formats() const override
+    {
+        QStringList offered = m_copy->formats();
+        offered.removeAll(markdown());
+        return offered;
+    }
+    bool hasFormat(const QString &mimeType) const override
+    {
+        return mimeType != markdown() && m_copy->hasFormat(mimeType);
+    }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType) const override
+    {
+        if (!hasFormat(mimeType))
+            return {};
+        return m_copy->data(mimeType);
+    }
+
+private:
+    static QString markdown() { return QStringLiteral("text/markdown"); }
+
+    std::unique_ptr<QMimeData> m_copy;
+};
+
 } // namespace
+
+QMimeData *RichTextBox::createMimeDataFromSelection() const
+{
+    return new CopyWithoutMarkdown(QPlainTextEdit::createMimeDataFromSelection());
+}
 
 QColor colourFromVb(int colourValue)
 {

@@ -94,6 +94,12 @@ public:
     static QString toDocumentText(QString text);
     static QString fromDocumentText(QString text);
 
+protected:
+    // The copy offers plain text, HTML and OpenDocument text, which all keep a page's text as
+    // text. It offers no Markdown: a reader that renders Markdown takes text such as
+    // "<img src=...>" or "[a](b)" for markup, and Markdown has no escape that every reader keeps.
+    QMimeData *createMimeDataFromSelection() const override;
+
 private:
     void applyTwipsGeometry();
     // Chooses the wrap mode after a change of the text from `position` on.

@@ -2,19 +2,19 @@
 
 #include "platform/failure.h"
 #include "platform/file_names.h"
+#include "platform/hidden_page.h"
+#include "platform/local_pages.h"
+#include "platform/navigation_rules.h"
 #include "platform/page_settling.h"
 
 #include <QAuthenticator>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLoggingCategory>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QStringConverter>
 #include <QTimer>
-#include <QVariantMap>
 #include <QWebEngineClientCertificateSelection>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineLoadingInfo>
@@ -22,9 +22,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <memory>
@@ -38,15 +35,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Reads the body's rendered text. It runs in a world of its own, where the page's scripts cannot
-// replace what document, body or innerText give.
-constexpr const char *kReadBodyText = R"js(
-(function () {
-    var body = document.body;
-    return body ? { hasBody: true, text: String(body.innerText) } : { hasBody: false };
-})()
-)js";
 
 // Refuses a local file that holds no page: one that cannot be opened, a special file (a device,
 // a pipe, a socket; the engine would wait on it or read it for ever) and a binary file (NUL bytes
@@ -92,111 +80,6 @@ void checkLocalDocument(const QString &path)
 // How far the parser has come: the number of elements in the document.
 constexpr const char *kCountNodes = "document.getElementsByTagName('*').length";
 
-// A page that is never seen has no one to answer its questions: it gets no new windows, no
-// dialogs and no files, and its messages go nowhere.
-class HiddenPage final : public QWebEnginePage
-{
-public:
-    HiddenPage(QWebEngineProfile *profile, QObject *parent)
-        : QWebEnginePage(profile, parent)
-    { }
-
-protected:
-    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
-    QStringList chooseFiles(FileSelectionMode, const QStringList &, const QStringList &) override
-    {
-        return {};
-    }
-    void javaScriptAlert(const QUrl &, const QString &) override { }
-    bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
-    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override
-    {
-        return false;
-    }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
-                                  const QString &) override
-    { }
-};
-
-// Refuses the requests for files through which a page's script could read a file's content: a
-// downloaded page must not read the user's files and send them out. Scripts and style sheets
-// still load, as a page's text depends on them; a desktop browser treats each file as an origin
-// of its own, which the engine here cannot do without refusing those too.
-class FileReadGuard final : public QWebEngineUrlRequestInterceptor
-{
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        // Service workers outlive the page and answer its requests; no page needs one for its
-        // text.
-        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeServiceWorker) {
-            info.block(true);
-            return;
-        }
-        if (info.requestUrl().scheme() != QLatin1String("file"))
-            return;
-        switch (info.resourceType()) {
-        case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
-        case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
-        case QWebEngineUrlRequestInfo::ResourceTypeScript:
-        case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
-            return;
-        default:
-            // XHR and fetch, frames and objects (read through the document they hold), images
-            // and media (read through a canvas), workers, and anything newer.
-            info.block(true);
-        }
-    }
-};
-
-void configure(QWebEngineSettings *settings)
-{
-    // Script-generated text is part of what a reader sees.
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-    settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-    settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    // WebRTC: only public interfaces, and the camera and microphone are refused with every
-    // other permission; the engine here offers no switch that removes WebRTC altogether.
-    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
-    // WebGL and accelerated 2D canvas: see WebBrowser::hardeningFlags.
-    settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
-    settings->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
-    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-    // A page opened from a file reads no remote resources through its scripts. Its own style
-    // sheets and scripts beside it must load, as they shape its text, so files stay reachable
-    // here and FileReadGuard refuses every file request whose answer a script could read back.
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    // A page loading in the background must not take the keyboard from the panes.
-    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-    // Icons and prefetches are requests that no reader of the text needs.
-    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    settings->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    // A hidden page must not start other programs through addresses such as mailto:.
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-}
-
-// Runs the loop until something quits it or the bound has passed.
-void runBounded(QEventLoop &loop, std::chrono::milliseconds bound)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(bound);
-    loop.exec();
-}
-
 } // namespace
 
 WebBrowser::WebBrowser(QWidget *parent)
@@ -212,54 +95,13 @@ WebBrowser::~WebBrowser()
     delete m_profile;
 }
 
-QList<QByteArray> WebBrowser::hardeningFlags()
+void WebBrowser::runBounded(QEventLoop &loop, std::chrono::milliseconds bound)
 {
-    // The engine is an older Chromium that loads whatever page the user names; what follows
-    // cuts what a hostile page can reach without changing any page's text. (Settings that Qt
-    // offers for the same are in configure(); file reads in FileReadGuard.)
-    return {
-        // JavaScript without the JIT: most engine exploits need the JIT's code generation. It
-        // also removes WebAssembly, which no page needs for its text; saying so at once keeps V8
-        // from warning about it on standard error at every start.
-        "--js-flags=--jitless,--no-expose-wasm",
-        // WebGL and WebGPU: a large GPU-facing surface, and canvas drawing has no text.
-        "--disable-3d-apis",
-        "--disable-webgl",
-        "--disable-features=WebGPU",
-        // Canvas drawing in the GPU process: a canvas has no text, so it is drawn in software.
-        "--disable-accelerated-2d-canvas",
-    };
-}
-
-QByteArray WebBrowser::chromiumFlags(const QByteArray &existing, bool runningAsRoot)
-{
-    QList<QByteArray> flags = existing.simplified().split(' ');
-    flags.removeAll(QByteArray());
-    QList<QByteArray> wanted = hardeningFlags();
-    // Chromium refuses to start sandboxed as root; the sandbox stays for everyone else.
-    if (runningAsRoot)
-        wanted.append("--no-sandbox");
-    for (const QByteArray &flag : std::as_const(wanted)) {
-        if (!flags.contains(flag))
-            flags.append(flag);
-    }
-    return flags.join(' ');
-}
-
-void WebBrowser::prepareProcess()
-{
-    // The engine draws through OpenGL contexts shared with Qt's; this has to be known before
-    // the application object exists.
-    if (!QCoreApplication::instance())
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    const QByteArray name("QTWEBENGINE_CHROMIUM_FLAGS");
-    const QByteArray existing = qgetenv(name.constData());
-    const QByteArray flags = chromiumFlags(existing, ::geteuid() == 0);
-    if (flags != existing)
-        qputenv(name.constData(), flags);
-    // The engine reports its graphics set-up at every start; users have no use for it. A rule
-    // given in QT_LOGGING_RULES still wins.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(bound);
+    loop.exec();
 }
 
 QUrl WebBrowser::addressToUrl(const QString &address)
@@ -298,7 +140,7 @@ void WebBrowser::Navigate(const QString &address)
     ensureEngine();
     // Only the part after '#' changes: the engine moves within the document it holds and
     // reports no load for it, only the new address.
-    const QUrl current = m_view->page()->url();
+    const QUrl current = LocationURL();
     m_sameDocument = m_readyState == READYSTATE_COMPLETE && m_documentArrived && url.hasFragment()
         && url != current
         && url.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment);
@@ -306,13 +148,52 @@ void WebBrowser::Navigate(const QString &address)
     m_settling->cancel();
     emit navigationEnded();
     m_requestedUrl = url;
+    m_loadedUrl = m_sameDocument && m_localFiles->document().isDocument(m_view->page()->url())
+        ? m_localFiles->document().pageUrl(url.fragment())
+        : loadAddress(url);
+    m_refusal.reset();
     m_documentArrived = false;
     m_lastLoadEnd.reset();
     m_rendererGone = false;
     m_rendererUnresponsive = false;
     m_offeredAsDownload = false;
     setReadyState(READYSTATE_LOADING);
-    m_view->page()->load(url);
+    m_view->page()->load(m_loadedUrl);
+}
+
+QUrl WebBrowser::loadAddress(const QUrl &url)
+{
+    LocalDocument document;
+    // A missing file and a folder keep the engine's own page for them. A web archive keeps its
+    // file address, where the engine opens it and runs none of its scripts.
+    const QString path = url.isLocalFile() ? FileNames::fromUrl(url) : QString();
+    const std::optional<struct stat> info = FileNames::status(path);
+    if (info && S_ISREG(info->st_mode)
+        && !QMimeDatabase()
+                .mimeTypeForFile(path, QMimeDatabase::MatchExtension)
+                .inherits(QStringLiteral("multipart/related")))
+        document = LocalDocument(url);
+    m_localFiles->setDocument(document);
+    return document.isNull() ? url : document.pageUrl();
+}
+
+bool WebBrowser::acceptNavigation(const QUrl &url, int type, bool mainFrame)
+{
+    // This program's own loads.
+    if (type == QWebEnginePage::NavigationTypeTyped && mainFrame && url == m_loadedUrl)
+        return true;
+    const std::optional<QString> refusal = NavigationRules::refusal(
+        url, QWebEnginePage::NavigationType(type), mainFrame, m_loadedUrl);
+    if (!refusal)
+        return true;
+    // The page goes no further: the first refusal of the page's own navigation ends its load. A
+    // frame that is refused stays empty: a frame's document is no part of the page's text.
+    if (mainFrame && !m_stopping && !m_refusal) {
+        m_refusal = refusal;
+        m_settling->cancel();
+        setReadyState(READYSTATE_COMPLETE);
+    }
+    return false;
 }
 
 QWebEnginePage *WebBrowser::page() const { return m_view ? m_view->page() : nullptr; }
@@ -320,7 +201,7 @@ QWebEnginePage *WebBrowser::page() const { return m_view ? m_view->page() : null
 QUrl WebBrowser::LocationURL() const
 {
     const QWebEnginePage *current = page();
-    return current ? current->url() : QUrl();
+    return current ? LocalPages::fileUrl(current->url()) : QUrl();
 }
 
 bool WebBrowser::WaitWhileLoading()
@@ -395,6 +276,8 @@ void WebBrowser::Stop()
     // An empty document in the page's place ends its scripts, timers and requests, and with
     // them any navigation of its own that could still complete while the next load waits.
     m_stopping = true;
+    m_refusal.reset();
+    m_loadedUrl = QUrl(QStringLiteral("about:blank"));
     QEventLoop loop;
     bool blank = false;
     connect(current, &QWebEnginePage::loadingChanged, &loop,
@@ -406,7 +289,7 @@ void WebBrowser::Stop()
                 }
             });
     connect(current, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
-    current->load(QUrl(QStringLiteral("about:blank")));
+    current->load(m_loadedUrl);
     runBounded(loop, kStopBound);
     m_stopping = false;
     if (!blank)
@@ -426,57 +309,6 @@ void WebBrowser::killRenderer()
             Qt::QueuedConnection);
     ::kill(pid_t(pid), SIGKILL);
     runBounded(loop, kStopBound);
-}
-
-QString WebBrowser::DocumentBodyInnerText()
-{
-    if (m_rendererGone)
-        throw Failure(QStringLiteral("The page at %1 stopped before its text could be read")
-                          .arg(m_requestedUrl.toDisplayString()));
-    QWebEnginePage *current = page();
-    if (!current)
-        throw Failure(QStringLiteral("No page has been opened, so there is no text to read"));
-    if (!m_documentArrived && m_offeredAsDownload)
-        throw Failure(QStringLiteral("%1 is offered as a file to save, not as a page to show, so "
-                                     "it has no text to read")
-                          .arg(m_requestedUrl.toDisplayString()));
-    if (!m_documentArrived)
-        throw Failure(QStringLiteral("No page arrived from %1 within %2 seconds")
-                          .arg(m_requestedUrl.toDisplayString())
-                          .arg(double(m_waitBound.count()) / 1000.0));
-
-    struct Answer
-    {
-        bool arrived = false;
-        QVariant value;
-    };
-    auto answer = std::make_shared<Answer>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
-    const QString script
-        = m_textScope.isEmpty() ? QString::fromLatin1(kReadBodyText) : m_textScope.readScript();
-    current->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                           [answer, waiting](const QVariant &value) {
-                               answer->arrived = true;
-                               answer->value = value;
-                               if (waiting)
-                                   waiting->quit();
-                           });
-    if (!answer->arrived)
-        runBounded(loop, m_scriptBound);
-    if (!answer->arrived) {
-        m_rendererUnresponsive = true;
-        throw Failure(QStringLiteral("The page at %1 did not give its text within %2 seconds")
-                          .arg(current->url().toDisplayString())
-                          .arg(double(m_scriptBound.count()) / 1000.0));
-    }
-    const QVariantMap result = answer->value.toMap();
-    if (!result.value(QStringLiteral("hasBody")).toBool())
-        throw Failure(
-            QStringLiteral("The document at %1 has no body, so it has no text that a reader sees")
-                .arg(current->url().toDisplayString()));
-    m_textScope.checkAnswer(result, current->url());
-    return result.value(QStringLiteral("text")).toString();
 }
 
 void WebBrowser::setReadyState(int state)
@@ -502,28 +334,6 @@ void WebBrowser::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_view)
         m_view->setGeometry(rect());
-}
-
-void WebBrowser::createProfile()
-{
-    // A profile without a storage name is off the record: cookies, cache, history and local
-    // storage live in memory and end with the run.
-    m_profile = new QWebEngineProfile(this);
-    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    m_profile->setSpellCheckEnabled(false);
-    configure(m_profile->settings());
-    m_profile->setUrlRequestInterceptor(new FileReadGuard(m_profile));
-    // Nothing is ever written to disk: a response that the engine would save is dropped, and
-    // the address shows no document of its own.
-    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
-            [this](QWebEngineDownloadRequest *download) {
-                download->cancel();
-                if (!m_stopping) {
-                    m_offeredAsDownload = true;
-                    setReadyState(READYSTATE_COMPLETE);
-                }
-            });
 }
 
 void WebBrowser::retireView()
@@ -562,7 +372,10 @@ void WebBrowser::ensureEngine()
 
     m_view = new QWebEngineView(this);
     m_view->setFocusPolicy(Qt::NoFocus);
-    auto *hidden = new HiddenPage(m_profile, m_view);
+    auto *hidden
+        = new HiddenPage(m_profile, m_view,
+                         [this](const QUrl &url, QWebEnginePage::NavigationType type,
+                                bool mainFrame) { return acceptNavigation(url, type, mainFrame); });
     m_view->setPage(hidden);
     m_view->setGeometry(rect());
     m_view->show();
@@ -615,7 +428,7 @@ void WebBrowser::ensureEngine()
         if (m_stopping)
             return;
         m_documentArrived = true;
-        if (m_sameDocument && url == m_requestedUrl) {
+        if (m_sameDocument && url == m_loadedUrl) {
             m_sameDocument = false;
             setReadyState(READYSTATE_COMPLETE);
         }

@@ -10,9 +10,12 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
+class LocalFileServer;
 class PageSettling;
+class QEventLoop;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -22,8 +25,11 @@ class QWebEngineView;
 // starts on the first Navigate, so its start-up never delays the window's first paint.
 //
 // It is set up as a careful embedded browser: nothing is kept between runs (off-the-record
-// profile), every permission request is refused, pages cannot open windows or show dialogs,
-// nothing is downloaded, plugins are off.
+// profile, which makes no folder anywhere), every permission request is
+// refused, pages cannot open windows or show dialogs, nothing is downloaded, plugins are off,
+// WebRTC is off. A local file is shown with an origin of its own (LocalPages): it uses its style
+// sheets, scripts, fonts and images, reads no other file and reaches no network (RequestGuard),
+// and no page can put another document in place of the one asked for (NavigationRules).
 class WebBrowser : public QWidget
 {
     Q_OBJECT
@@ -55,8 +61,9 @@ public:
     ~WebBrowser() override;
 
     // Process-wide set-up that must run before the QApplication is created: the engine shares
-    // its OpenGL contexts with Qt, runs hardened, and keeps Chromium's sandbox on except as
-    // root, where Chromium refuses to start sandboxed and "--no-sandbox" is added.
+    // its OpenGL contexts with Qt, runs hardened, knows the local documents' scheme, and keeps
+    // Chromium's sandbox on except as root, where Chromium refuses to start sandboxed and
+    // "--no-sandbox" is added.
     static void prepareProcess();
     // The flags prepareProcess gives Chromium: the user's own, then the hardening flags, then
     // "--no-sandbox" as root only; none is given twice.
@@ -90,14 +97,15 @@ public:
     // The innerText of the document's body, read by a script in a world of its own that the
     // page's scripts cannot reach. Throws Failure when the address asked for has shown no
     // document (none arrived within the wait, or the engine took it as a download), when the
-    // document has no body, or when it does not answer within the script bound.
+    // page tried a navigation that was refused (its message says which), when the document has
+    // no body, or when it does not answer within the script bound.
     QString DocumentBodyInnerText();
     // The parts of every page whose text DocumentBodyInnerText reads; the whole body by default.
     // It also throws Failure when the scope's selectors match nothing or cannot be used.
     void setTextScope(const PageScope &scope) { m_textScope = scope; }
     const PageScope &textScope() const { return m_textScope; }
 
-    // The address that the current document was loaded from.
+    // The address that the current document was loaded from; for a local document, its file.
     QUrl LocationURL() const;
     // How the engine ended the load that the last Navigate started (it takes an error page for a
     // page); empty while that load runs, or when it ended with no report.
@@ -130,18 +138,29 @@ protected:
 private:
     void keepOutOfFocusChain();
     void createProfile();
+    // The address that the engine loads for the address asked for: a local document's own.
+    QUrl loadAddress(const QUrl &url);
+    // The navigation rules for the page's own navigations; a refused one ends the load.
+    bool acceptNavigation(const QUrl &url, int type, bool mainFrame);
     void ensureEngine();
     void retireView();
+    // Runs the loop until something quits it or the bound has passed.
+    static void runBounded(QEventLoop &loop, std::chrono::milliseconds bound);
     void killRenderer();
     void setReadyState(int state);
 
     QWebEngineProfile *m_profile = nullptr;
+    LocalFileServer *m_localFiles = nullptr;
     QWebEngineView *m_view = nullptr;
     // Holds ReadyState below 4 after the load finished until the page has settled.
     PageSettling *m_settling = nullptr;
     int m_readyState = READYSTATE_UNINITIALIZED;
     // The address that the last Navigate opened.
     QUrl m_requestedUrl;
+    // The address that the engine was last told to load (by Navigate, or Stop's empty document).
+    QUrl m_loadedUrl;
+    // Why the page's own navigation was refused during this load.
+    std::optional<QString> m_refusal;
     // False from Navigate until the address asked for has shown a document of its own (its
     // page, or the engine's error page): until then the engine still shows the page before.
     bool m_documentArrived = false;

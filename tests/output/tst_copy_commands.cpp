@@ -52,6 +52,7 @@ private slots:
     void emptyPaneCopiesWithoutMessage();
     void neitherPaneVisible_data();
     void neitherPaneVisible();
+    void pageMarkupStaysText();
 };
 
 void tst_CopyCommands::init() { QApplication::clipboard()->setText(kMarker); }
@@ -154,6 +155,29 @@ void tst_CopyCommands::neitherPaneVisible()
     QCOMPARE(dialogs.messages.first().title, Runtime::AppTitle());
     QCOMPARE(QApplication::clipboard()->text(), kMarker);
     QCOMPARE(form.fullTextPane(document)->SelLength(), 0);
+}
+
+void tst_CopyCommands::pageMarkupStaysText()
+{
+    // A page's text that looks like markup reaches every flavour of the copy as text: no reader
+    // of the clipboard loads a file or a remote image, or lays out a huge table, because of it.
+    const QString text = QStringLiteral("<img src=\"file:///etc/passwd\">\r<table width=99999>"
+                                        "\r[see](http://127.0.0.1:9/x) ![i](file:///etc/hosts)\r");
+    Form1 form;
+    form.RichTextBox1->setText(text);
+    form.setOptionValue(form.Option1, true);
+    ScriptedDialogs dialogs;
+    form.PushButton8_Click();
+
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QVERIFY2(!copied->formats().contains(QStringLiteral("text/markdown")),
+             qPrintable(copied->formats().join(QLatin1Char(' '))));
+    QVERIFY(!copied->hasFormat(QStringLiteral("text/markdown")));
+    QCOMPARE(copied->text(), QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    QTextDocument pasted;
+    pasted.setHtml(copied->html());
+    QCOMPARE(pasted.toPlainText(), QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
 }
 
 QTEST_MAIN(tst_CopyCommands)

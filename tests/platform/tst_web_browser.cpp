@@ -332,9 +332,8 @@ void tst_WebBrowser::busyPageFailsInsteadOfHanging()
 void tst_WebBrowser::localPageCannotReadOtherFiles()
 {
     // A downloaded page tries to read a file beside it (XHR, fetch, a frame) and to send what it
-    // got to a collector over a WebSocket, the one channel that a local page can still open. The
-    // collector hears the attempts, so the channel works, but never the file's content. The page's
-    // own script and style sheet beside it still apply.
+    // got to a collector over a WebSocket. It gets nothing, and the collector hears nothing: a
+    // local page reaches no network. The page's own script and style sheet beside it still apply.
     QTcpServer collector;
     QVERIFY(collector.listen(QHostAddress::LocalHost, 0));
     QStringList heard;
@@ -373,10 +372,14 @@ void tst_WebBrowser::localPageCannotReadOtherFiles()
               "</iframe></body></html>");
     m_browser->Navigate(page);
     QVERIFY(m_browser->WaitWhileLoading());
-    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 3, 10000);
-    QVERIFY2(!heard.join(QLatin1Char(' ')).contains(QStringLiteral("SECRET")),
-             qPrintable(heard.join(QLatin1Char(' '))));
-    const QString text = m_browser->DocumentBodyInnerText();
+    QString text;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (text = m_browser->DocumentBodyInnerText()).contains(QStringLiteral("xhr"))
+            && text.contains(QStringLiteral("fetch")),
+        10000);
+    QTest::qWait(500);
+    QVERIFY2(heard.isEmpty(), qPrintable(heard.join(QLatin1Char(' '))));
+    text = m_browser->DocumentBodyInnerText();
     QVERIFY2(!text.contains(QStringLiteral("SECRET")), qPrintable(text));
     QVERIFY2(text.startsWith(QStringLiteral("own script ran\n\n")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("hidden")), qPrintable(text));

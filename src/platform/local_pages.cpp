@@ -1,0 +1,242 @@
+#include "platform/local_pages.h"
+
+#include "platform/file_names.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QUuid>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+QString parentOf(const QString &folder)
+{
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+}
+
+// A folder that a document's reach never climbs to: a shared place, a folder directly in one, or a
+// folder that holds one.
+bool isBoundary(const QString &folder, const QStringList &sharedPlaces)
+{
+    for (const QString &place : sharedPlaces) {
+        if (folder == place || parentOf(folder) == place
+            || place.startsWith(folder + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+// The path with every link followed, as FileNames keeps names; empty when there is no such file.
+QString realPath(const QString &name)
+{
+    char *real = ::realpath(FileNames::encode(name).constData(), nullptr);
+    if (!real)
+        return {};
+    const QString path = FileNames::decode(real);
+    std::free(real);
+    return path;
+}
+
+QString canonicalFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString canonical = realPath(path);
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+// The local path that a local document's address names.
+QString pathOf(const QUrl &address) { return FileNames::fromUrl(LocalPages::fileUrl(address)); }
+
+QString lowerSuffix(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? path.mid(dot + 1).toLower() : QString();
+}
+
+QByteArray mimeTypeOf(const QString &path, QIODevice *content)
+{
+    // Scripts and style sheets are checked against their type; the names the engine expects.
+    const QString suffix = lowerSuffix(path);
+    if (suffix == QLatin1String("js") || suffix == QLatin1String("mjs"))
+        return "text/javascript";
+    if (suffix == QLatin1String("css"))
+        return "text/css";
+    // By the name first, as the engine does for a file; by the content when the name says nothing.
+    const QMimeDatabase types;
+    QMimeType type = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    if (type.isDefault())
+        type = types.mimeTypeForData(content);
+    return type.name().toLatin1();
+}
+
+} // namespace
+
+namespace LocalPages {
+
+void registerScheme()
+{
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Secure as a file address is, so that a page finds the same features there. Neither local
+    // nor open to cross-origin requests: such requests of a page to another host, and its
+    // requests for files, are refused by the engine itself.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+bool isPageUrl(const QUrl &url) { return url.scheme() == QLatin1String(kScheme); }
+
+QUrl fileUrl(const QUrl &address)
+{
+    if (!isPageUrl(address))
+        return address;
+    QUrl file = address;
+    file.setScheme(QStringLiteral("file"));
+    file.setHost(QString());
+    return file;
+}
+
+QString shownPath(const QUrl &address)
+{
+    const QUrl file = fileUrl(address);
+    if (!file.isLocalFile())
+        return address.toDisplayString();
+    return QDir::toNativeSeparators(file.path(QUrl::PrettyDecoded));
+}
+
+bool fitsKind(QWebEngineUrlRequestInfo::ResourceType kind, const QString &path)
+{
+    static const QStringList styleSheets {QStringLiteral("css")};
+    static const QStringList scripts {QStringLiteral("js"), QStringLiteral("mjs")};
+    static const QStringList fonts {QStringLiteral("woff"), QStringLiteral("woff2"),
+                                    QStringLiteral("ttf"), QStringLiteral("otf"),
+                                    QStringLiteral("eot")};
+    static const QStringList images {
+        QStringLiteral("png"),  QStringLiteral("apng"), QStringLiteral("jpg"),
+        QStringLiteral("jpeg"), QStringLiteral("jpe"),  QStringLiteral("jfif"),
+        QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("avif"),
+        QStringLiteral("svg"),  QStringLiteral("bmp"),  QStringLiteral("ico"),
+        QStringLiteral("cur"),  QStringLiteral("xbm")};
+    const QString suffix = lowerSuffix(path);
+    switch (kind) {
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+        return styleSheets.contains(suffix);
+    case QWebEngineUrlRequestInfo::ResourceTypeScript:
+        return scripts.contains(suffix);
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+        return fonts.contains(suffix);
+    case QWebEngineUrlRequestInfo::ResourceTypeImage:
+        return images.contains(suffix);
+    default:
+        return false;
+    }
+}
+
+QString reachFolder(const QString &documentFolder, const QStringList &sharedPlaces)
+{
+    QString reach = QDir::cleanPath(documentFolder);
+    for (QString up = parentOf(reach); up != reach && !isBoundary(up, sharedPlaces);
+         up = parentOf(reach))
+        reach = up;
+    return reach;
+}
+
+QStringList sharedPlaces()
+{
+    QStringList places {QStringLiteral("/")};
+    places << canonicalFolder(FileNames::decode(qgetenv("HOME")));
+    if (const passwd *account = ::getpwuid(::getuid()); account && account->pw_dir)
+        places << canonicalFolder(FileNames::decode(account->pw_dir));
+    places << canonicalFolder(QDir::tempPath());
+    places.removeAll(QString());
+    places.removeDuplicates();
+    return places;
+}
+
+} // namespace LocalPages
+
+LocalDocument::LocalDocument(const QUrl &fileUrl)
+    : m_pageUrl(fileUrl)
+{
+    m_file = realPath(FileNames::fromUrl(fileUrl));
+    if (m_file.isEmpty())
+        m_file = FileNames::absolute(FileNames::fromUrl(fileUrl));
+    const qsizetype slash = m_file.lastIndexOf(QLatin1Char('/'));
+    const QStringList places = LocalPages::sharedPlaces();
+    m_reach = LocalPages::reachFolder(m_file.left(slash + 1), places);
+    if (places.contains(m_reach)) {
+        const QString name = m_file.mid(slash + 1);
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        m_savedWith = m_file.left(slash + 1) + name.left(dot > 0 ? dot : name.size())
+            + QStringLiteral("_files");
+    }
+    m_pageUrl.setScheme(QLatin1String(LocalPages::kScheme));
+    m_pageUrl.setHost(QUuid::createUuid().toString(QUuid::Id128));
+}
+
+QUrl LocalDocument::pageUrl(const QString &fragment) const
+{
+    QUrl address = m_pageUrl;
+    address.setFragment(fragment);
+    return address;
+}
+
+bool LocalDocument::isDocument(const QUrl &address) const
+{
+    return !isNull() && LocalPages::isPageUrl(address) && address.host() == m_pageUrl.host()
+        && pathOf(address) == pathOf(m_pageUrl);
+}
+
+std::optional<QString> LocalDocument::servedFile(const QUrl &address) const
+{
+    if (isNull() || !LocalPages::isPageUrl(address) || address.host() != m_pageUrl.host())
+        return std::nullopt;
+    if (isDocument(address))
+        return m_file;
+    const QString real = realPath(pathOf(address));
+    const std::optional<struct stat> info = FileNames::status(real);
+    if (real.isEmpty() || !info || !S_ISREG(info->st_mode))
+        return std::nullopt;
+    const QString top = m_reach.endsWith(QLatin1Char('/')) ? m_reach : m_reach + QLatin1Char('/');
+    if (!real.startsWith(top))
+        return std::nullopt;
+    if (!m_savedWith.isEmpty() && real.indexOf(QLatin1Char('/'), top.size()) >= 0
+        && !real.startsWith(m_savedWith + QLatin1Char('/')))
+        return std::nullopt;
+    const QStringList inside = real.mid(top.size()).split(QLatin1Char('/'));
+    for (const QString &name : inside) {
+        if (name.startsWith(QLatin1Char('.')))
+            return std::nullopt;
+    }
+    return real;
+}
+
+void LocalFileServer::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    const std::optional<QString> file = m_document.servedFile(job->requestUrl());
+    if (!file || job->requestMethod() != "GET") {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    const int descriptor = ::open(FileNames::encode(*file).constData(), O_RDONLY | O_CLOEXEC);
+    auto *device = new QFile(job);
+    if (descriptor < 0
+        || !device->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    job->reply(mimeTypeOf(*file, device), device);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlSchemeHandler>
+
+#include <optional>
+
+class QWebEngineUrlRequestJob;
+
+// A local file is shown under an address of its own: the scheme below, a host drawn at random for
+// each load, and the file's path. The page so gets an origin of its own, which it shares with no
+// page before it (no storage, no history to go back to) and which the engine's rules for file
+// addresses do not open to other files. Its style sheets, scripts, fonts and images come from the
+// same address, served by LocalFileServer from the folders around it.
+namespace LocalPages {
+
+// The scheme of the addresses that local documents are shown under.
+inline constexpr char kScheme[] = "vantorel-local";
+
+// Makes the scheme known to the engine; must run before the application object exists.
+void registerScheme();
+
+// Whether the address is one that a local document is shown under.
+bool isPageUrl(const QUrl &url);
+// The file address behind a local document's address; any other address is returned as it is.
+QUrl fileUrl(const QUrl &address);
+// The local path that an address names, for a message: control characters stay %-encoded, so the
+// message cannot carry them to a terminal.
+QString shownPath(const QUrl &address);
+
+// Whether a file of this name may answer a request of this kind: a style sheet (.css), a script
+// (.js, .mjs), a font or an image. Nothing else that a page asks for is served.
+bool fitsKind(QWebEngineUrlRequestInfo::ResourceType kind, const QString &path);
+
+// The top folder of the files that a document in `documentFolder` may use: its own folder always,
+// and the folders above it (documentation sets keep their style sheets and scripts in shared
+// folders such as ../_static), but never one of the shared places nor a folder directly in one
+// nor a folder that holds one. The shared places are "/", the home folder and the temporary
+// folder, so a page in the Downloads folder, or in a folder of its own in the temporary folder,
+// reaches no file of the home folder's other folders.
+QString reachFolder(const QString &documentFolder, const QStringList &sharedPlaces);
+// "/", the home folder (from HOME and from the account), and the temporary folder.
+QStringList sharedPlaces();
+
+} // namespace LocalPages
+
+// One load of a local file: the address it is shown under and the files it may use.
+class LocalDocument
+{
+public:
+    LocalDocument() = default;
+    // For an existing regular file; draws the host.
+    explicit LocalDocument(const QUrl &fileUrl);
+
+    bool isNull() const { return m_pageUrl.isEmpty(); }
+    // The address the document is shown under, with the part after '#' asked for.
+    QUrl pageUrl() const { return m_pageUrl; }
+    // The same document at another '#'.
+    QUrl pageUrl(const QString &fragment) const;
+    // Whether the address is this document's, whatever its part after '#'.
+    bool isDocument(const QUrl &address) const;
+    // The folder whose files the document may use (LocalPages::reachFolder).
+    QString reach() const { return m_reach; }
+
+    // The file that answers a request for an address of this document: the document itself, or a
+    // regular file inside the reach that is neither hidden nor in a hidden folder (after links are
+    // followed). A document right in a shared place (the home folder, the temporary folder, the
+    // root), whose folder holds everything else too, uses only the files beside it and those of
+    // the folder that a browser saves with a page ("<name>_files"). None for anything else, which
+    // the page cannot tell from a missing file.
+    std::optional<QString> servedFile(const QUrl &address) const;
+
+private:
+    QUrl m_pageUrl;
+    QString m_file;
+    QString m_reach;
+    // For a document right in a shared place: the folder saved with it; empty otherwise.
+    QString m_savedWith;
+};
+
+// Answers the requests for local documents' addresses: the files of the current document only.
+class LocalFileServer final : public QWebEngineUrlSchemeHandler
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LocalFileServer)
+
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    // The document whose files are served from now on; a null one serves nothing.
+    void setDocument(const LocalDocument &document) { m_document = document; }
+    const LocalDocument &document() const { return m_document; }
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override;
+
+private:
+    LocalDocument m_document;
+};
