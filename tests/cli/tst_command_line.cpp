@@ -79,7 +79,7 @@ void tst_CommandLine::parse_data()
                                    << "needs two documents, but 3 were given";
     QTest::newRow("compare, bad format")
         << args({"compare", "--format", "xml", "a", "b"}) << Action::Exit << none << 2
-        << "default, json or lines, not 'xml'";
+        << "default, json, lines or junit, not 'xml'";
     QTest::newRow("compare, format without value")
         << args({"compare", "a", "b", "--format"}) << Action::Exit << none << 2
         << "Missing value after '--format'";
