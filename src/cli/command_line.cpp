@@ -177,8 +177,8 @@ struct CompareOptions
 
     QList<QCommandLineOption> all() const
     {
-        return {help,          version, format, pageText, pairs, timeout, maxTime,
-                nulTerminated, jobs,    shard,  report};
+        return {help,    version,       format, pageText, pairs, timeout,
+                maxTime, nulTerminated, jobs,   shard,    report};
     }
 };
 
@@ -348,27 +348,29 @@ QString VersionText()
 QString WindowHelpText()
 {
     return QStringLiteral(
-        "Usage: vantorel [OPTIONS] [DOCUMENT1 [DOCUMENT2]]\n"
-        "       vantorel compare [OPTIONS] DOCUMENT1 DOCUMENT2\n"
-        "\n"
-        "Compares two web pages or HTML files as the text a reader sees: every line of one\n"
-        "document that has no equal line anywhere in the other.\n"
-        "\n"
-        "Opens the window and loads DOCUMENT1 into document 1 and DOCUMENT2 into document 2, as\n"
-        "\"Load HTML\" loads a file and \"Load Site\" loads an address; with both, \"Find\n"
-        "Differences\" runs once. A DOCUMENT is a file path, a file:// address or a web address;\n"
-        "- is standard input. The window needs a display; 'vantorel compare' does not.\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help     Show this help and exit.\n"
-        "  -v, --version  Show the version and exit.\n"
-        "\n")
+               "Usage: vantorel [OPTIONS] [DOCUMENT1 [DOCUMENT2]]\n"
+               "       vantorel compare [OPTIONS] DOCUMENT1 DOCUMENT2\n"
+               "\n"
+               "Compares two web pages or HTML files as the text a reader sees: every line of one\n"
+               "document that has no equal line anywhere in the other.\n"
+               "\n"
+               "Opens the window and loads DOCUMENT1 into document 1 and DOCUMENT2 into document "
+               "2, as\n"
+               "\"Load HTML\" loads a file and \"Load Site\" loads an address; with both, \"Find\n"
+               "Differences\" runs once. A DOCUMENT is a file path, a file:// address or a web "
+               "address;\n"
+               "- is standard input. The window needs a display; 'vantorel compare' does not.\n"
+               "\n"
+               "Options:\n"
+               "  -h, --help     Show this help and exit.\n"
+               "  -v, --version  Show the version and exit.\n"
+               "\n")
         + ruleOptionsHelp()
         + QStringLiteral(
-            "The window puts these rules in force for this run only; its rules editor (Ctrl+R)\n"
-            "changes them and keeps them for the next start.\n"
-            "\n"
-            "'vantorel compare --help' tells how to compare without a window.\n");
+               "The window puts these rules in force for this run only; its rules editor (Ctrl+R)\n"
+               "changes them and keeps them for the next start.\n"
+               "\n"
+               "'vantorel compare --help' tells how to compare without a window.\n");
 }
 
 QString CompareHelpText()
@@ -394,7 +396,8 @@ QString CompareHelpText()
                "escapes;\n"
                "                          json: one JSON object; lines: each raw line after 1 or "
                "2\n"
-               "                          and a tab.\n"
+               "                          and a tab; junit: one JUnit XML report of all the\n"
+               "                          comparisons, as CI systems read it, written at the end.\n"
                "  -z, --zero-terminated   With --format lines, end each line with NUL, not a line "
                "feed.\n"
                "      --page-text DOCUMENT  Print the page text of one document, as the window's "
@@ -407,7 +410,23 @@ QString CompareHelpText()
                "                          with # are skipped, and relative names are taken from "
                "the\n"
                "                          current folder. Each pair's result is written when it "
-               "ends.\n"
+               "ends,\n"
+               "                          in the file's order.\n"
+               "  -j, --jobs N            Load up to N pages at once (1 to %2; default: the "
+               "number of\n"
+               "                          processors). The output is the same for every N.\n"
+               "      --shard K/N         With --pairs, compare only pairs K, K+N, K+2N, ... of "
+               "the file,\n"
+               "                          keeping their numbers and lines: N runs with K from 1 "
+               "to N\n"
+               "                          share the pairs among them (such as N machines of a CI\n"
+               "                          matrix).\n"
+               "      --report FILE       Also write an HTML report to FILE: each pair's full "
+               "texts\n"
+               "                          with the missing lines in red, the lists, the counts "
+               "and\n"
+               "                          why each line is red; with --pairs, a summary first. It\n"
+               "                          is self-contained and loads and runs nothing.\n"
                "  -t, --timeout SECONDS   How long a page may go without progress (nothing more\n"
                "                          arriving, the page not growing) before it counts as "
                "never\n"
@@ -420,6 +439,7 @@ QString CompareHelpText()
                "  -v, --version           Show the version and exit.\n"
                "\n")
                .arg(kLongestLoadSeconds)
+               .arg(kMostJobs)
         + ruleOptionsHelp()
         + QStringLiteral(
                "A page in which no element matches the --only selectors is trouble. With rules,\n"

@@ -24,6 +24,7 @@ private slots:
     void visibleName_data();
     void visibleName();
     void formats();
+    void runOptions();
 };
 
 void tst_CommandLine::parse_data()
@@ -45,11 +46,12 @@ void tst_CommandLine::parse_data()
     };
 
     // The window.
-    QTest::newRow("no arguments: the window as always") << args({}) << Action::Window << none << 0 << "";
-    QTest::newRow("one document") << args({"a.html"}) << Action::Window << QStringList {"a.html"} << 0 << "";
-    QTest::newRow("two documents")
-        << args({"a.html", "https://example.org/"}) << Action::Window
-        << QStringList {"a.html", "https://example.org/"} << 0 << "";
+    QTest::newRow("no arguments: the window as always")
+        << args({}) << Action::Window << none << 0 << "";
+    QTest::newRow("one document") << args({"a.html"}) << Action::Window << QStringList {"a.html"}
+                                  << 0 << "";
+    QTest::newRow("two documents") << args({"a.html", "https://example.org/"}) << Action::Window
+                                   << QStringList {"a.html", "https://example.org/"} << 0 << "";
     QTest::newRow("names with blanks and letters beyond ASCII")
         << args({"my page.html", "Übersicht ä.htm"}) << Action::Window
         << QStringList {"my page.html", "Übersicht ä.htm"} << 0 << "";
@@ -58,10 +60,10 @@ void tst_CommandLine::parse_data()
         << QStringList {"a.html"} << 0 << "";
     QTest::newRow("a document that starts with a dash, after --")
         << args({"--", "-odd.html"}) << Action::Window << QStringList {"-odd.html"} << 0 << "";
-    QTest::newRow("three documents") << args({"a", "b", "c"}) << Action::Exit << none << 2
-                                     << "at most two documents";
-    QTest::newRow("unknown option") << args({"--frobnicate"}) << Action::Exit << none << 2
-                                    << "Unknown option 'frobnicate'";
+    QTest::newRow("three documents")
+        << args({"a", "b", "c"}) << Action::Exit << none << 2 << "at most two documents";
+    QTest::newRow("unknown option")
+        << args({"--frobnicate"}) << Action::Exit << none << 2 << "Unknown option 'frobnicate'";
     QTest::newRow("--help") << args({"--help"}) << Action::Exit << none << 0
                             << "Usage: vantorel [OPTIONS] [DOCUMENT1 [DOCUMENT2]]";
     QTest::newRow("-h") << args({"-h"}) << Action::Exit << none << 0 << "Usage: vantorel";
@@ -80,15 +82,43 @@ void tst_CommandLine::parse_data()
     QTest::newRow("compare, bad format")
         << args({"compare", "--format", "xml", "a", "b"}) << Action::Exit << none << 2
         << "default, json, lines or junit, not 'xml'";
+    QTest::newRow("compare, pairs with jobs, a shard, a report and junit")
+        << args({"compare", "-j", "3", "--shard", "2/5", "--report", "r.html", "--format", "junit",
+                 "--pairs", "p.tsv"})
+        << Action::Pairs << none << 0 << "";
+    QTest::newRow("compare, jobs for two documents")
+        << args({"compare", "--jobs", "1", "a", "b"}) << Action::Compare << QStringList {"a", "b"}
+        << 0 << "";
+    for (const char *jobs : {"0", "65", "-1", "two", ""})
+        QTest::newRow(qPrintable(QStringLiteral("compare, jobs '%1'").arg(QLatin1String(jobs))))
+            << args({"compare", "--jobs", jobs, "a", "b"}) << Action::Exit << none << 2
+            << QStringLiteral("The jobs must be a whole number of pages from 1 to 64, not '%1'.")
+                   .arg(QLatin1String(jobs));
+    for (const char *shard : {"0/3", "4/3", "1/0", "3", "1/2/3", "a/b", "/", "1/"})
+        QTest::newRow(qPrintable(QStringLiteral("compare, shard '%1'").arg(QLatin1String(shard))))
+            << args({"compare", "--shard", shard, "--pairs", "p.tsv"}) << Action::Exit << none << 2
+            << QStringLiteral("The shard must be K/N, whole numbers with 1 <= K <= N (such as "
+                              "2/4), not '%1'.")
+                   .arg(QLatin1String(shard));
+    QTest::newRow("compare, shard of two documents")
+        << args({"compare", "--shard", "1/2", "a", "b"}) << Action::Exit << none << 2
+        << "--shard takes a share of the pairs of --pairs";
+    QTest::newRow("compare, report of a page text")
+        << args({"compare", "--report", "r.html", "--page-text", "a"}) << Action::Exit << none << 2
+        << "--report reports comparisons; --page-text compares nothing.";
+    QTest::newRow("compare, report without a name")
+        << args({"compare", "--report", "", "a", "b"}) << Action::Exit << none << 2
+        << "--report needs the name of the file to write.";
+    QTest::newRow("compare, junit of a page text")
+        << args({"compare", "--format", "junit", "--page-text", "a"}) << Action::Exit << none << 2
+        << "--format junit reports comparisons";
     QTest::newRow("compare, format without value")
         << args({"compare", "a", "b", "--format"}) << Action::Exit << none << 2
         << "Missing value after '--format'";
     QTest::newRow("compare, bad timeout")
-        << args({"compare", "--timeout", "0", "a", "b"}) << Action::Exit << none << 2
-        << "not '0'";
+        << args({"compare", "--timeout", "0", "a", "b"}) << Action::Exit << none << 2 << "not '0'";
     QTest::newRow("compare, unknown option")
-        << args({"compare", "-x", "a", "b"}) << Action::Exit << none << 2
-        << "Unknown option 'x'";
+        << args({"compare", "-x", "a", "b"}) << Action::Exit << none << 2 << "Unknown option 'x'";
     QTest::newRow("compare, Qt option is not one of ours")
         << args({"compare", "-style", "fusion", "a", "b"}) << Action::Exit << none << 2
         << "Unknown option";
@@ -102,8 +132,8 @@ void tst_CommandLine::parse_data()
         << args({"compare", "--pairs", "p.tsv", "a"}) << Action::Exit << none << 2
         << "--pairs takes no other documents";
     QTest::newRow("pairs and page text")
-        << args({"compare", "--pairs", "p.tsv", "--page-text", "a"}) << Action::Exit << none
-        << 2 << "cannot be used together";
+        << args({"compare", "--pairs", "p.tsv", "--page-text", "a"}) << Action::Exit << none << 2
+        << "cannot be used together";
     QTest::newRow("compare --help") << args({"compare", "--help"}) << Action::Exit << none << 0
                                     << "Usage: vantorel compare [OPTIONS] DOCUMENT1 DOCUMENT2";
     QTest::newRow("compare, a name with a leading dash")
@@ -182,8 +212,9 @@ void tst_CommandLine::parse()
 void tst_CommandLine::helpNamesEveryOption()
 {
     const QString help = Cli::CompareHelpText();
-    for (const char *option : {"--format", "--page-text", "--pairs", "--timeout", "--max-time",
-                               "--zero-terminated", "--help", "--version"})
+    for (const char *option :
+         {"--format", "--page-text", "--pairs", "--timeout", "--max-time", "--zero-terminated",
+          "--help", "--version", "--jobs", "--shard", "--report", "junit"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     const Request json = Cli::ParseCommandLine(
         {QStringLiteral("vantorel"), QStringLiteral("compare"), QStringLiteral("-f"),
@@ -253,24 +284,33 @@ void tst_CommandLine::visibleLine_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("plain text as it is") << "Grüße, 東京 & <b>" << "Grüße, 東京 & <b>";
-    QTest::newRow("inner blanks as they are") << " a  b" << " a  b";
-    QTest::newRow("trailing blanks") << "a  " << "a\\u0020\\u0020";
-    QTest::newRow("only blanks") << "  " << "\\u0020\\u0020";
-    QTest::newRow("tab") << "a\tb\t" << "a\\tb\\t";
+    QTest::newRow("plain text as it is") << "Grüße, 東京 & <b>"
+                                         << "Grüße, 東京 & <b>";
+    QTest::newRow("inner blanks as they are") << " a  b"
+                                              << " a  b";
+    QTest::newRow("trailing blanks") << "a  "
+                                     << "a\\u0020\\u0020";
+    QTest::newRow("only blanks") << "  "
+                                 << "\\u0020\\u0020";
+    QTest::newRow("tab") << "a\tb\t"
+                         << "a\\tb\\t";
     QTest::newRow("no-break space") << QString::fromUtf8("a\u00a0b") << "a\\u00a0b";
     QTest::newRow("zero-width space and joiner")
         << QString::fromUtf8("a\u200bb\u200d") << "a\\u200bb\\u200d";
     QTest::newRow("byte-order mark") << QChar(0xFEFF) + QStringLiteral("a") << "\\ufeffa";
-    QTest::newRow("control characters") << QString::fromUtf8("a\x01\x7f\u0085") << "a\\u0001\\u007f\\u0085";
+    QTest::newRow("control characters")
+        << QString::fromUtf8("a\x01\x7f\u0085") << "a\\u0001\\u007f\\u0085";
     QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << "a\\u2028b";
     QTest::newRow("ideographic space") << QString::fromUtf8("a\u3000") << "a\\u3000";
     QTest::newRow("format character beyond the first plane")
         << QString::fromUtf8("a\U000E0001") << "a\\U000e0001";
-    QTest::newRow("emoji beyond the first plane") << QString::fromUtf8("a😀") << QString::fromUtf8("a😀");
+    QTest::newRow("emoji beyond the first plane")
+        << QString::fromUtf8("a😀") << QString::fromUtf8("a😀");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << "\\ud800";
-    QTest::newRow("back-slash stands for itself") << "C:\\u0020" << "C:\\u0020";
-    QTest::newRow("empty line") << "" << "";
+    QTest::newRow("back-slash stands for itself") << "C:\\u0020"
+                                                  << "C:\\u0020";
+    QTest::newRow("empty line") << ""
+                                << "";
 }
 
 void tst_CommandLine::visibleLine()
@@ -349,6 +389,31 @@ void tst_CommandLine::formats()
     QCOMPARE(Cli::FormatComparison(Cli::Format::Lines, same, {}), QByteArray());
     QVERIFY(Cli::FormatComparison(Cli::Format::Json, same, {2, 5})
                 .contains(R"("line":5,"pair":2,"status":0})"));
+}
+
+void tst_CommandLine::runOptions()
+{
+    const Request request = Cli::ParseCommandLine(
+        {QStringLiteral("vantorel"), QStringLiteral("compare"), QStringLiteral("--jobs=7"),
+         QStringLiteral("--shard=2/5"), QStringLiteral("--report"), QStringLiteral("out.html"),
+         QStringLiteral("-f"), QStringLiteral("junit"), QStringLiteral("--pairs"),
+         QStringLiteral("p.tsv")});
+    QCOMPARE(request.jobs, 7);
+    QCOMPARE(request.reportFile, QStringLiteral("out.html"));
+    QCOMPARE(request.format, Cli::Format::Junit);
+    // Pairs 2, 7, 12, ... of the whole file.
+    QList<int> taken;
+    for (int pair = 1; pair <= 13; ++pair) {
+        if (request.shard.takes(pair))
+            taken.append(pair);
+    }
+    QCOMPARE(taken, (QList<int> {2, 7, 12}));
+    const Request plain
+        = Cli::ParseCommandLine({QStringLiteral("vantorel"), QStringLiteral("compare"),
+                                 QStringLiteral("a"), QStringLiteral("b")});
+    QCOMPARE(plain.jobs, 0);
+    QVERIFY(plain.shard.isWhole());
+    QVERIFY(plain.reportFile.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)
