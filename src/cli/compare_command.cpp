@@ -348,14 +348,15 @@ int pagesFor(const Request &request)
     return 1;
 }
 
-// The pairs' source as the reports name it, with the shard: empty for a single comparison.
-QString sourceOf(const Request &request)
+// The pairs' source as the reports name it, with the shard when asked: empty for a single
+// comparison.
+QString sourceOf(const Request &request, bool withShard)
 {
     if (request.action != Request::Action::Pairs)
         return {};
     QString source = request.pairsFile == QLatin1String("-") ? QStringLiteral("standard input")
                                                              : request.pairsFile;
-    if (!request.shard.isWhole())
+    if (withShard && !request.shard.isWhole())
         source += QStringLiteral(", shard %1/%2").arg(request.shard.index).arg(request.shard.count);
     return source;
 }
@@ -363,7 +364,7 @@ QString sourceOf(const Request &request)
 QString reportTitle(const Request &request)
 {
     if (request.action == Request::Action::Pairs)
-        return QStringLiteral("Pairs of %1").arg(VisibleName(sourceOf(request)));
+        return QStringLiteral("Pairs of %1").arg(VisibleName(sourceOf(request, true)));
     return QStringLiteral("%1 and %2")
         .arg(VisibleName(request.documents.value(0)), VisibleName(request.documents.value(1)));
 }
@@ -401,9 +402,11 @@ int RunCompare(const Request &request)
                       std::chrono::seconds(request.maxTimeSeconds), rules, pagesFor(request));
     Run run {request, reader, output, messages, std::nullopt, std::nullopt};
     if (!request.reportFile.isEmpty())
-        run.htmlReport.emplace(reportTitle(request), sourceOf(request), rules);
+        run.htmlReport.emplace(reportTitle(request), sourceOf(request, true), rules);
+    // The test cases of every shard are named alike: the shards' reports together are the
+    // whole's.
     if (request.format == Format::Junit)
-        run.junitReport.emplace(sourceOf(request), rules, QDateTime::currentDateTime());
+        run.junitReport.emplace(sourceOf(request, false), rules, QDateTime::currentDateTime());
     int status = kTrouble;
     switch (request.action) {
     case Request::Action::PageText:

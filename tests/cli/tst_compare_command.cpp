@@ -8,8 +8,8 @@
 #include "testkit/temp_folder.h"
 #include "testkit/test_files.h"
 
-#include <QDir>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,6 +55,11 @@ private slots:
     void progressIsClearedBeforeOtherOutput();
     void windowWithoutADisplay_data();
     void windowWithoutADisplay();
+    void jobsGiveTheSameOutput_data();
+    void jobsGiveTheSameOutput();
+    void shardsMakeTheWhole_data();
+    void shardsMakeTheWhole();
+    void reportsOfPairs();
 
 private:
     struct Run
@@ -77,6 +82,10 @@ private:
                   = QProcessEnvironment::systemEnvironment());
     QString fixture(const QString &name) const { return m_files.filePath(name); }
     QString expand(QString text) const;
+    // A pairs file of every kind of pair: lines that differ, equal documents, documents that
+    // cannot be read, a bad line, and pages that never finish (given first, so that later pairs
+    // end before them when pages load at once).
+    QString writeMixedPairs();
 
     QTemporaryDir m_files;
     LoopbackServer m_server;
@@ -124,7 +133,9 @@ void tst_CompareCommand::initTestCase()
     // line ends inside a line.
     TestFiles::write(fixture(QStringLiteral("tricky1.html")),
                      page("<pre>a&#x2028;b\nc&#xFDD0;d\ne&#13;f\n  lead\ntrail  \n\n\nzw&#x200B;j"
-                          "\n\xef\xbb\xbf" "bom</pre><p>Gr\xc3\xbc\xc3\x9f" "e</p>"));
+                          "\n\xef\xbb\xbf"
+                          "bom</pre><p>Gr\xc3\xbc\xc3\x9f"
+                          "e</p>"));
     TestFiles::write(fixture(QStringLiteral("tricky2.html")),
                      page("<pre>a\nb\nc&#xFDD1;d\ne\nf\nlead\ntrail\nzwj</pre><p>Grüße</p>"));
     TestFiles::write(fixture(QStringLiteral("rich.html")),
@@ -156,7 +167,8 @@ QString tst_CompareCommand::expand(QString text) const
 {
     text.replace(QLatin1String("{dir}"), m_files.path());
     text.replace(QLatin1String("{server}"), m_server.url(""));
-    text.replace(QLatin1String("{refused}"), QStringLiteral("http://127.0.0.1:%1/").arg(m_refusedPort));
+    text.replace(QLatin1String("{refused}"),
+                 QStringLiteral("http://127.0.0.1:%1/").arg(m_refusedPort));
     return text;
 }
 
@@ -253,12 +265,16 @@ void tst_CompareCommand::formats_data()
                            << QByteArray("1\tonly one\ttab\n1\trepeat \n1\trepeat \n"
                                          "2\tonly two\xc2\xa0nbsp\n");
     QTest::newRow("json") << QStringList {QStringLiteral("--format=json")} + documents
-                          << QByteArray(R"({"document1":{"count":3,"lines":[)"
-                                        R"({"line":2,"text":"only one\ttab"},)"
-                                        R"({"line":4,"text":"repeat "},{"line":5,"text":"repeat "}],)"
-                                        R"("name":"one.html"},"document2":{"count":1,"lines":[)"
-                                        R"({"line":2,"text":"only two)" "\xc2\xa0" R"(nbsp"}],)"
-                                        R"("name":"two.html"},"status":1})" "\n");
+                          << QByteArray(
+                                 R"({"document1":{"count":3,"lines":[)"
+                                 R"({"line":2,"text":"only one\ttab"},)"
+                                 R"({"line":4,"text":"repeat "},{"line":5,"text":"repeat "}],)"
+                                 R"("name":"one.html"},"document2":{"count":1,"lines":[)"
+                                 R"({"line":2,"text":"only two)"
+                                 "\xc2\xa0"
+                                 R"(nbsp"}],)"
+                                 R"("name":"two.html"},"status":1})"
+                                 "\n");
     QTest::newRow("file:// address, lines")
         << QStringList {QStringLiteral("-f"), QStringLiteral("lines"),
                         QStringLiteral("file://{dir}/one.html"), QStringLiteral("two.html")}
@@ -308,8 +324,10 @@ void tst_CompareCommand::exitStatuses_data()
     row("page that never finishes", {"--timeout", "2", "{server}/never", "one.html"}, 2,
         "/never within 2 seconds).");
     row("unknown option", {"--colour", "one.html", "two.html"}, 2, "Unknown option 'colour'.");
-    row("empty pairs file", {"--pairs", "empty.tsv"}, 2, "The pairs file \"empty.tsv\" holds no pairs.");
-    row("missing pairs file", {"--pairs", "none.tsv"}, 2, "The pairs file \"none.tsv\" cannot be read");
+    row("empty pairs file", {"--pairs", "empty.tsv"}, 2,
+        "The pairs file \"empty.tsv\" holds no pairs.");
+    row("missing pairs file", {"--pairs", "none.tsv"}, 2,
+        "The pairs file \"none.tsv\" cannot be read");
     row("page text of a missing file", {"--page-text", "missing.html"}, 2,
         "Document \"missing.html\", does not exist.");
 }
@@ -357,7 +375,8 @@ void tst_CompareCommand::pairsWithOneBadPair_data()
                              "\n"
                              "one.html\tone copy.html\n";
     TestFiles::write(fixture(QStringLiteral("pairs.tsv")), pairs);
-    QTest::newRow("from a file") << QStringList {QStringLiteral("--pairs"), QStringLiteral("pairs.tsv")}
+    QTest::newRow("from a file") << QStringList {QStringLiteral("--pairs"),
+                                                 QStringLiteral("pairs.tsv")}
                                  << QByteArray();
     QTest::newRow("from standard input, json")
         << QStringList {QStringLiteral("--pairs"), QStringLiteral("-"), QStringLiteral("--format"),
@@ -379,10 +398,12 @@ void tst_CompareCommand::pairsWithOneBadPair()
              qPrintable(errors));
     if (input.isEmpty()) {
         const QString out = QString::fromUtf8(result.out);
-        const qsizetype first = out.indexOf(QLatin1String("=== Pair 1 (line 1): one.html and two.html\n"
-                                                          "3 lines of document 1 (one.html)"));
-        const qsizetype second = out.indexOf(QLatin1String("=== Pair 2 (line 2): one.html two.html\n"
-                                                           "(not compared: "));
+        const qsizetype first
+            = out.indexOf(QLatin1String("=== Pair 1 (line 1): one.html and two.html\n"
+                                        "3 lines of document 1 (one.html)"));
+        const qsizetype second
+            = out.indexOf(QLatin1String("=== Pair 2 (line 2): one.html two.html\n"
+                                        "(not compared: "));
         const qsizetype third = out.indexOf(
             QLatin1String("=== Pair 3 (line 4): one.html and one copy.html\n"
                           "0 lines of document 1 (one.html) have no equal line in document 2 (one "
@@ -400,8 +421,10 @@ void tst_CompareCommand::pairsWithOneBadPair()
         QCOMPARE(object.value(QStringLiteral("pair")).toInt(), i + 1);
         QCOMPARE(object.value(QStringLiteral("line")).toInt(), fileLines[i]);
     }
-    QCOMPARE(QJsonDocument::fromJson(lines.at(0)).object()[QStringLiteral("document1")]
-                 .toObject()[QStringLiteral("count")].toInt(),
+    QCOMPARE(QJsonDocument::fromJson(lines.at(0))
+                 .object()[QStringLiteral("document1")]
+                 .toObject()[QStringLiteral("count")]
+                 .toInt(),
              3);
 }
 
@@ -414,7 +437,8 @@ void tst_CompareCommand::progressOnATerminal()
     QCOMPARE(result.status, 1);
     const QString shown = QString::fromUtf8(result.out);
     QVERIFY2(shown.contains(QRegularExpression(QStringLiteral(R"(\r1 of 2 pairs done, \d+\.\d s)")))
-                 && shown.contains(QRegularExpression(QStringLiteral(R"(\r2 of 2 pairs done, \d+\.\d s\r?\n)"))),
+                 && shown.contains(
+                     QRegularExpression(QStringLiteral(R"(\r2 of 2 pairs done, \d+\.\d s\r?\n)"))),
              qPrintable(shown));
 }
 
@@ -425,10 +449,11 @@ void tst_CompareCommand::writesNothingAndRunsBesideAnother()
     QTemporaryDir places;
     QVERIFY(places.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QStringList variables {QStringLiteral("HOME"), QStringLiteral("TMPDIR"),
-                                 QStringLiteral("TEMP"), QStringLiteral("XDG_CONFIG_HOME"),
-                                 QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_DATA_HOME"),
-                                 QStringLiteral("XDG_STATE_HOME"), QStringLiteral("XDG_RUNTIME_DIR")};
+    const QStringList variables {
+        QStringLiteral("HOME"),           QStringLiteral("TMPDIR"),
+        QStringLiteral("TEMP"),           QStringLiteral("XDG_CONFIG_HOME"),
+        QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_DATA_HOME"),
+        QStringLiteral("XDG_STATE_HOME"), QStringLiteral("XDG_RUNTIME_DIR")};
     for (const QString &variable : variables) {
         const QString folder = places.filePath(variable);
         QVERIFY(QDir().mkpath(folder));
@@ -450,8 +475,9 @@ void tst_CompareCommand::writesNothingAndRunsBesideAnother()
     const Run compared = finish(*comparing);
     const Run dumped = finish(*dumping);
     QCOMPARE(compared.status, 1);
-    QCOMPARE(compared.out, QByteArray("1\tonly one\ttab\n1\trepeat \n1\trepeat \n"
-                                      "2\tonly two\xc2\xa0nbsp\n"));
+    QCOMPARE(compared.out,
+             QByteArray("1\tonly one\ttab\n1\trepeat \n1\trepeat \n"
+                        "2\tonly two\xc2\xa0nbsp\n"));
     QCOMPARE(dumped.status, 0);
     QCOMPARE(dumped.out, QByteArray("same\nonly two\xc2\xa0nbsp\r\n"));
     QCOMPARE(compared.err + dumped.err, QByteArray());
@@ -471,10 +497,14 @@ void tst_CompareCommand::sameAsTheWindow_data()
     QTest::addColumn<QString>("document2");
     const QString samples = QStringLiteral(VANTOREL_PROGRAM_DATA "/Samples/");
     QTest::newRow("the two samples") << samples + "sample1.htm" << samples + "sample2.htm";
-    QTest::newRow("two fixtures") << "{dir}/one.html" << "{dir}/two.html";
-    QTest::newRow("a file and an address") << "{dir}/tricky1.html" << "{server}/tricky2";
-    QTest::newRow("an address and a file") << "{server}/one" << "{dir}/tricky1.html";
-    QTest::newRow("page text that reads as rich text") << "{dir}/rich.html" << "{dir}/two.html";
+    QTest::newRow("two fixtures") << "{dir}/one.html"
+                                  << "{dir}/two.html";
+    QTest::newRow("a file and an address") << "{dir}/tricky1.html"
+                                           << "{server}/tricky2";
+    QTest::newRow("an address and a file") << "{server}/one"
+                                           << "{dir}/tricky1.html";
+    QTest::newRow("page text that reads as rich text") << "{dir}/rich.html"
+                                                       << "{dir}/two.html";
 }
 
 void tst_CompareCommand::sameAsTheWindow()
@@ -503,10 +533,10 @@ void tst_CompareCommand::sameAsTheWindow()
 
     // The lines exactly as the command prints them for programs, and their numbers from the JSON
     // (whose texts Qt's own JSON reader would not give back unchanged: it drops a U+FEFF).
-    const Run lines = run({QStringLiteral("--format"), QStringLiteral("lines"), documents[0],
-                           documents[1]});
-    const Run json = run({QStringLiteral("--format"), QStringLiteral("json"), documents[0],
-                          documents[1]});
+    const Run lines
+        = run({QStringLiteral("--format"), QStringLiteral("lines"), documents[0], documents[1]});
+    const Run json
+        = run({QStringLiteral("--format"), QStringLiteral("json"), documents[0], documents[1]});
     QCOMPARE(lines.err + json.err, QByteArray());
     QCOMPARE(lines.status, 1);
     QCOMPARE(json.status, 1);
@@ -657,8 +687,7 @@ void tst_CompareCommand::pairsAreWrittenAsTheyEnd()
     QByteArray out;
     const QDeadlineTimer deadline(120000);
     QSignalSpy arrived(process.get(), &QProcess::readyReadStandardOutput);
-    while (out.count('\n') < 2 && !deadline.hasExpired()
-           && process->state() == QProcess::Running) {
+    while (out.count('\n') < 2 && !deadline.hasExpired() && process->state() == QProcess::Running) {
         arrived.wait(1000);
         out += process->readAllStandardOutput();
     }
@@ -728,6 +757,166 @@ void tst_CompareCommand::windowWithoutADisplay()
                             "compare' compares documents without one.\n"));
     QCOMPARE(result.out, QByteArray());
     QCOMPARE(result.status, 2);
+}
+
+QString tst_CompareCommand::writeMixedPairs()
+{
+    LoopbackServer::Answer stall = LoopbackServer::page(page("<p>first part"));
+    stall.kind = LoopbackServer::Answer::Kind::Stall;
+    m_server.route("/stall", stall);
+    const QString name = QStringLiteral("mixed-pairs.tsv");
+    TestFiles::write(fixture(name),
+                     expand(QStringLiteral("{server}/never\tone.html\n"
+                                           "one.html\ttwo.html\n"
+                                           "# a comment\n"
+                                           "one.html\tone copy.html\n"
+                                           "missing.html\tone.html\n"
+                                           "one.html\t{server}/missing\n"
+                                           "a line without a tab\n"
+                                           "{server}/one\t{server}/two\n"
+                                           "tricky1.html\ttricky2.html\n"
+                                           "one.html\t{server}/stall\n"
+                                           "two.html\tÜbersicht ä.htm\n"
+                                           "picture.png\tone.html\n"
+                                           "two.html\tone.html\n"))
+                         .toUtf8());
+    return name;
+}
+
+void tst_CompareCommand::jobsGiveTheSameOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("jobs");
+    QTest::newRow("default format, 4 pages") << QStringList() << "4";
+    QTest::newRow("json, 3 pages") << QStringList {QStringLiteral("--format=json")} << "3";
+    QTest::newRow("lines ended by NUL, 8 pages")
+        << QStringList {QStringLiteral("--format=lines"), QStringLiteral("-z")} << "8";
+    QTest::newRow("junit, 2 pages") << QStringList {QStringLiteral("--format=junit")} << "2";
+}
+
+void tst_CompareCommand::jobsGiveTheSameOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, jobs);
+    arguments << QStringLiteral("--timeout") << QStringLiteral("2") << QStringLiteral("--pairs")
+              << writeMixedPairs();
+    const Run one = run(arguments + QStringList {QStringLiteral("--jobs"), QStringLiteral("1")});
+    const Run many = run(arguments + QStringList {QStringLiteral("--jobs"), jobs});
+    QCOMPARE(one.status, 2);
+    QCOMPARE(many.status, one.status);
+    // JUnit tells how long each comparison took, and when and where the run was.
+    const QRegularExpression times(QStringLiteral(R"( (time|timestamp)="[^"]*")"));
+    QCOMPARE(QString::fromUtf8(many.out).remove(times), QString::fromUtf8(one.out).remove(times));
+    QCOMPARE(many.err, one.err);
+    // Every pair is there, the troubles among them.
+    QCOMPARE(one.err.count('\n'), 6);
+    const QByteArray expectedStart = arguments.contains(QStringLiteral("--format=json"))
+        ? "{\"document1\":{\"name\":\"" + m_server.url("/never").toUtf8()
+        : QByteArray();
+    QVERIFY2(one.out.startsWith(expectedStart), one.out.left(200).constData());
+}
+
+void tst_CompareCommand::shardsMakeTheWhole_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("shards");
+    QTest::newRow("json, 2 shards") << "json" << 2;
+    QTest::newRow("lines, 5 shards") << "lines" << 5;
+    QTest::newRow("junit, 3 shards") << "junit" << 3;
+}
+
+void tst_CompareCommand::shardsMakeTheWhole()
+{
+    QFETCH(QString, format);
+    QFETCH(int, shards);
+    QStringList arguments {QStringLiteral("--format"),  format,
+                           QStringLiteral("--timeout"), QStringLiteral("2"),
+                           QStringLiteral("--pairs"),   writeMixedPairs()};
+    // Lines end with NUL: a page's line may hold a line feed.
+    if (format == QLatin1String("lines"))
+        arguments << QStringLiteral("-z");
+    // A record of the output and the pair it belongs to.
+    const auto records = [&](const QByteArray &out) {
+        QList<QPair<int, QByteArray>> list;
+        if (format == QLatin1String("junit")) {
+            const QRegularExpression testCase(
+                QStringLiteral(R"(<testcase name="Pair (\d+) [^"]*"[^>]*?(/>|>.*?</testcase>))"),
+                QRegularExpression::DotMatchesEverythingOption);
+            const QRegularExpression time(QStringLiteral(R"( time="[^"]*")"));
+            for (const QRegularExpressionMatch &match :
+                 testCase.globalMatch(QString::fromUtf8(out)))
+                list.append({match.captured(1).toInt(), match.captured(0).remove(time).toUtf8()});
+            return list;
+        }
+        for (const QByteArray &line : out.split(format == QLatin1String("json") ? '\n' : '\0')) {
+            if (line.isEmpty())
+                continue;
+            const int pair = format == QLatin1String("json")
+                ? QJsonDocument::fromJson(line).object().value(QStringLiteral("pair")).toInt()
+                : line.left(line.indexOf('\t')).toInt();
+            list.append({pair, line});
+        }
+        return list;
+    };
+    const Run whole = run(arguments);
+    QList<QPair<int, QByteArray>> union_;
+    int worst = 0;
+    for (int k = 1; k <= shards; ++k) {
+        const Run shard = run(
+            arguments
+            + QStringList {QStringLiteral("--shard"), QStringLiteral("%1/%2").arg(k).arg(shards)});
+        QVERIFY(shard.status >= 0);
+        const QList<QPair<int, QByteArray>> taken = records(shard.out);
+        for (const auto &record : taken)
+            QVERIFY2((record.first - 1) % shards == k - 1, record.second.constData());
+        union_ += taken;
+        worst = std::max(worst, shard.status);
+    }
+    std::stable_sort(union_.begin(), union_.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QCOMPARE(union_, records(whole.out));
+    QCOMPARE(union_.isEmpty(), false);
+    QCOMPARE(worst, whole.status);
+    // More shards than pairs: a shard that takes none has nothing to compare.
+    const Run none = run(arguments + QStringList {QStringLiteral("--shard=13/13")});
+    QCOMPARE(none.status, 0);
+    QVERIFY2(none.err.contains("takes none of the 12 pairs"), none.err.constData());
+    QCOMPARE(records(none.out), (QList<QPair<int, QByteArray>>()));
+}
+
+void tst_CompareCommand::reportsOfPairs()
+{
+    const QString pairs = writeMixedPairs();
+    // The report goes to a file; standard output holds the JUnit XML, valid against the schema.
+    const Run result = run({QStringLiteral("--format=junit"), QStringLiteral("--timeout=2"),
+                            QStringLiteral("--report"), QStringLiteral("report.html"),
+                            QStringLiteral("--pairs"), pairs});
+    QCOMPARE(result.status, 2);
+    TestFiles::write(fixture(QStringLiteral("junit.xml")), result.out);
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"),
+                  {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                   QStringLiteral(VANTOREL_TEST_DATA "/junit/junit.xsd"),
+                   fixture(QStringLiteral("junit.xml"))});
+    QVERIFY2(xmllint.waitForStarted(), "xmllint (package libxml2-utils) is needed");
+    QVERIFY(xmllint.waitForFinished(60000));
+    QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+    QVERIFY2(result.out.contains(R"(tests="12" failures="4" errors="6")"), result.out.constData());
+    const QByteArray html = TestFiles::read(fixture(QStringLiteral("report.html")));
+    QVERIFY2(html.startsWith("<!DOCTYPE html>"), html.left(200).constData());
+    QCOMPARE(html.count("<tr><td><a href=\"#p"), 12);
+
+    // A report that cannot be written is trouble, told, and takes nothing from the results.
+    const Run unwritable = run({QStringLiteral("--format=json"), QStringLiteral("--report"),
+                                QStringLiteral("no such folder/report.html"),
+                                QStringLiteral("one.html"), QStringLiteral("one copy.html")});
+    QCOMPARE(unwritable.status, 2);
+    QVERIFY2(unwritable.err.startsWith("vantorel: The report \"no such folder/report.html\" could "
+                                       "not be written: "),
+             unwritable.err.constData());
+    QCOMPARE(
+        QJsonDocument::fromJson(unwritable.out).object().value(QStringLiteral("status")).toInt(-1),
+        0);
 }
 
 QTEST_MAIN(tst_CompareCommand)
