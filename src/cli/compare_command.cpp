@@ -9,12 +9,12 @@
 #include "loading/streamed_documents.h"
 #include "platform/failure.h"
 #include "platform/file_names.h"
+#include "platform/text_file_output.h"
 #include "report/html_report.h"
 #include "report/junit_report.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -373,13 +373,14 @@ QString reportTitle(const Request &request)
 bool writeHtmlReport(Run &run)
 {
     const QString &name = run.request.reportFile;
-    QSaveFile file(name);
-    const QByteArray html = run.htmlReport->html();
-    if (file.open(QIODevice::WriteOnly) && file.write(html) == html.size() && file.commit())
+    try {
+        TextFileOutput::WriteWholeFile(name, run.htmlReport->html());
         return true;
-    run.messages.trouble(QStringLiteral("The report \"%1\" could not be written: %2.")
-                             .arg(VisibleName(name), file.errorString()));
-    return false;
+    } catch (const Failure &failure) {
+        run.messages.trouble(QStringLiteral("The report \"%1\" could not be written: %2.")
+                                 .arg(VisibleName(name), failure.description()));
+        return false;
+    }
 }
 
 } // namespace

@@ -444,6 +444,7 @@ bool ExplanationTips::showMenu(RichTextBox *pane, QEvent *event)
     QMenu *menu = pane->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
+    menu->addActions(m_moreActions);
     if (m_editRules)
         menu->addAction(m_editRules);
     QAction *why = menu->addAction(QString::fromLatin1(kMenuEntry));

@@ -1,17 +1,27 @@
+#include "app/form1.h"
 #include "cli/compare_report.h"
 #include "compare/run_explanations.h"
+#include "platform/rich_text_box.h"
 #include "platform/web_browser.h"
 #include "report/html_report.h"
 #include "rules/line_filter.h"
+#include "rules/window_rules.h"
 #include "testkit/loopback_collector.h"
+#include "testkit/scripted_dialogs.h"
 #include "testkit/test_files.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -36,6 +46,7 @@ private slots:
     void showsWhatTheLinesFormatLists();
     void pageTextStaysText();
     void summaryOfPairs();
+    void windowSavesWhatItShows();
 
 private:
     // The report opened in the browser page, and what the script gave of its document.
@@ -307,6 +318,90 @@ void tst_HtmlReport::summaryOfPairs()
     const QStringList links = read.value(QStringLiteral("links")).toVariant().toStringList();
     for (const char *anchor : {"#p1", "#p3", "#p4"})
         QVERIFY2(links.contains(QLatin1String(anchor)), anchor);
+}
+
+namespace {
+
+// The characters that a pane shows in red, line by line (lines end at carriage returns).
+QStringList redOf(const RichTextBox &pane)
+{
+    QStringList lines;
+    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next()) {
+        QString red;
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            if (fragment.fragment().charFormat().foreground().color() == QColor(Qt::red))
+                red += fragment.fragment().text();
+        }
+        lines.append(red);
+    }
+    return RichTextBox::fromDocumentText(lines.join(QChar::ParagraphSeparator))
+        .split(QLatin1Char('\r'));
+}
+
+} // namespace
+
+void tst_HtmlReport::windowSavesWhatItShows()
+{
+    ScriptedDialogs dialogs;
+    Form1 form;
+    form.setOptionValue(form.Option1, true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.rules().setText(QStringLiteral("ignore /^Updated/"), Rules::WindowRules::Keeping::ThisRun);
+    form.RichTextBox1->setText(
+        QStringLiteral("Title\rUpdated Monday\ronly in one <b>\rthe end\rend\r"));
+    form.RichTextBox2->setText(QStringLiteral("Title\rUpdated Tuesday\rthe end\r"));
+    form.PushButton1->click();
+
+    // The command is in the panes' edit menu, and its shortcut saves the report.
+    RichTextBox *pane = form.RichTextBox1;
+    pane->setAutoVerbMenu(true);
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, pane->cursorRect().center(),
+                              pane->mapToGlobal(pane->cursorRect().center()));
+    QApplication::sendEvent(pane, &request);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    auto *save = form.findChild<QAction *>(QStringLiteral("SaveReportAction"));
+    QVERIFY(save);
+    QVERIFY(menu->actions().contains(save));
+    menu->close();
+    const QString path = m_folder.filePath(QStringLiteral("window.html"));
+    dialogs.answerFiles({path});
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(dialogs.fileDialogs.size(), 1);
+    QCOMPARE(dialogs.fileDialogs.first().title, QStringLiteral("Save Report"));
+    QCOMPARE(dialogs.messageTexts(), QStringList());
+    QCOMPARE(form.MousePointer(), Form1::Pointer::Default);
+    const QByteArray written = TestFiles::read(path);
+    const QJsonObject read = open(written);
+
+    // The lists are the difference panes' lines, the red is the full-text panes' red.
+    RichTextBox *lists[2] = {form.RichTextBox3, form.RichTextBox4};
+    RichTextBox *fullTexts[2] = {form.RichTextBox1, form.RichTextBox2};
+    for (int d = 0; d < 2; ++d) {
+        const QString number = QString::number(d + 1);
+        QStringList listed = lists[d]->Text().split(QLatin1Char('\r'));
+        listed.removeAll(QString());
+        QCOMPARE(texts(read.value(QStringLiteral("list") + number).toArray(), any), listed);
+        QStringList shownRed;
+        for (const QJsonValue &line : read.value(QStringLiteral("text") + number).toArray())
+            shownRed.append(line.toObject().value(QStringLiteral("red")).toString());
+        QStringList paneRed = redOf(*fullTexts[d]);
+        paneRed.resize(shownRed.size());
+        QCOMPARE(shownRed, paneRed);
+    }
+    QVERIFY(!texts(read.value(QStringLiteral("list1")).toArray(), any).isEmpty());
+    QVERIFY(written.contains("<code>ignore /^Updated/</code>"));
+
+    // An existing report is replaced only after a Yes.
+    dialogs.answerFiles({path});
+    dialogs.answerMessage(MsgBoxResult::No);
+    form.RichTextBox2->setText(QStringLiteral("other\r"));
+    save->trigger();
+    QCOMPARE(dialogs.messageTexts(),
+             QStringList {QStringLiteral("Are you sure you wish to overwrite ") + path
+                          + QStringLiteral(" ?")});
+    QCOMPARE(TestFiles::read(path), written);
 }
 
 QTEST_MAIN(tst_HtmlReport)
