@@ -18,18 +18,8 @@ jobs=("$@")
 vantorel="$build/src/vantorel"
 [[ -x "$vantorel" ]] || { echo "build $vantorel first" >&2; exit 2; }
 
-packages=(clang-14-doc clang-15-doc hyperfine)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
-        || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    sudo_cmd=()
-    [[ "$(id -u)" == 0 ]] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source "$root/bench/bench_packages.sh"
+install_missing_packages clang-14-doc clang-15-doc hyperfine
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -348,29 +348,27 @@ QString VersionText()
 QString WindowHelpText()
 {
     return QStringLiteral(
-               "Usage: vantorel [OPTIONS] [DOCUMENT1 [DOCUMENT2]]\n"
-               "       vantorel compare [OPTIONS] DOCUMENT1 DOCUMENT2\n"
-               "\n"
-               "Compares two web pages or HTML files as the text a reader sees: every line of one\n"
-               "document that has no equal line anywhere in the other.\n"
-               "\n"
-               "Opens the window and loads DOCUMENT1 into document 1 and DOCUMENT2 into document "
-               "2, as\n"
-               "\"Load HTML\" loads a file and \"Load Site\" loads an address; with both, \"Find\n"
-               "Differences\" runs once. A DOCUMENT is a file path, a file:// address or a web "
-               "address;\n"
-               "- is standard input. The window needs a display; 'vantorel compare' does not.\n"
-               "\n"
-               "Options:\n"
-               "  -h, --help     Show this help and exit.\n"
-               "  -v, --version  Show the version and exit.\n"
-               "\n")
+        "Usage: vantorel [OPTIONS] [DOCUMENT1 [DOCUMENT2]]\n"
+        "       vantorel compare [OPTIONS] DOCUMENT1 DOCUMENT2\n"
+        "\n"
+        "Compares two web pages or HTML files as the text a reader sees: every line of one\n"
+        "document that has no equal line anywhere in the other.\n"
+        "\n"
+        "Opens the window and loads DOCUMENT1 into document 1 and DOCUMENT2 into document 2, as\n"
+        "\"Load HTML\" loads a file and \"Load Site\" loads an address; with both, \"Find\n"
+        "Differences\" runs once. A DOCUMENT is a file path, a file:// address or a web address;\n"
+        "- is standard input. The window needs a display; 'vantorel compare' does not.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help     Show this help and exit.\n"
+        "  -v, --version  Show the version and exit.\n"
+        "\n")
         + ruleOptionsHelp()
         + QStringLiteral(
-               "The window puts these rules in force for this run only; its rules editor (Ctrl+R)\n"
-               "changes them and keeps them for the next start.\n"
-               "\n"
-               "'vantorel compare --help' tells how to compare without a window.\n");
+            "The window puts these rules in force for this run only; its rules editor (Ctrl+R)\n"
+            "changes them and keeps them for the next start.\n"
+            "\n"
+            "'vantorel compare --help' tells how to compare without a window.\n");
 }
 
 QString CompareHelpText()

@@ -9,12 +9,12 @@
 #include "loading/streamed_documents.h"
 #include "platform/failure.h"
 #include "platform/file_names.h"
-#include "platform/text_file_output.h"
 #include "report/html_report.h"
 #include "report/junit_report.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -106,12 +106,28 @@ struct Run
         return output.write(terminal ? ForTerminal(bytes) : bytes);
     }
 
+    // Whether the HTML report could not be made; it is told once, and the run is trouble.
+    bool reportFailed = false;
+
     void record(const Report::PairOutcome &outcome, double seconds)
     {
-        if (htmlReport)
-            htmlReport->add(outcome);
+        if (htmlReport) {
+            try {
+                htmlReport->add(outcome);
+            } catch (const Failure &failure) {
+                tellReportFailure(failure);
+            }
+        }
         if (junitReport)
             junitReport->add(outcome, seconds);
+    }
+
+    void tellReportFailure(const Failure &failure)
+    {
+        messages.trouble(QStringLiteral("The report \"%1\" could not be written: %2.")
+                             .arg(VisibleName(request.reportFile), failure.description()));
+        htmlReport.reset();
+        reportFailed = true;
     }
 };
 
@@ -369,17 +385,18 @@ QString reportTitle(const Request &request)
         .arg(VisibleName(request.documents.value(0)), VisibleName(request.documents.value(1)));
 }
 
-// Writes the HTML report whole or not at all; false after telling why not.
-bool writeHtmlReport(Run &run)
+// Writes the HTML report whole or not at all, telling why not.
+void writeHtmlReport(Run &run)
 {
-    const QString &name = run.request.reportFile;
+    QSaveFile file(run.request.reportFile);
     try {
-        TextFileOutput::WriteWholeFile(name, run.htmlReport->html());
-        return true;
+        if (!file.open(QIODevice::WriteOnly))
+            throw Failure(file.errorString());
+        run.htmlReport->write(file);
+        if (!file.commit())
+            throw Failure(file.errorString());
     } catch (const Failure &failure) {
-        run.messages.trouble(QStringLiteral("The report \"%1\" could not be written: %2.")
-                                 .arg(VisibleName(name), failure.description()));
-        return false;
+        run.tellReportFailure(failure);
     }
 }
 
@@ -401,7 +418,7 @@ int RunCompare(const Request &request)
     clock.start();
     PageReader reader(std::chrono::seconds(request.timeoutSeconds),
                       std::chrono::seconds(request.maxTimeSeconds), rules, pagesFor(request));
-    Run run {request, reader, output, messages, std::nullopt, std::nullopt};
+    Run run {request, reader, output, messages, std::nullopt, std::nullopt, false};
     if (!request.reportFile.isEmpty())
         run.htmlReport.emplace(reportTitle(request), sourceOf(request, true), rules);
     // The test cases of every shard are named alike: the shards' reports together are the
@@ -425,7 +442,9 @@ int RunCompare(const Request &request)
     }
     if (run.junitReport && output.state() == StandardOutput::State::Open)
         run.write(run.junitReport->xml(double(clock.nsecsElapsed()) / 1e9));
-    if (run.htmlReport && !writeHtmlReport(run))
+    if (run.htmlReport)
+        writeHtmlReport(run);
+    if (run.reportFailed)
         status = kTrouble;
     return output.finish(status);
 }

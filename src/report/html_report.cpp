@@ -4,8 +4,12 @@
 #include "report/visible_text.h"
 #include "rules/line_filter.h"
 
+#include "platform/failure.h"
+
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QHash>
+#include <QTemporaryFile>
 
 #include <memory>
 
@@ -70,30 +74,12 @@ bool isControl(char16_t code)
     return (code < 0x20 && code != u'\t' && code != u'\n') || (code >= 0x7F && code <= 0x9F);
 }
 
-void appendEscaped(QString &html, QChar c)
+// A character that stands for itself in HTML: the escapes of markup, and U+FFFD for a NUL, which
+// HTML cannot hold.
+QString escapedCharacter(QChar c)
 {
-    switch (c.unicode()) {
-    case u'&':
-        html += QLatin1String("&amp;");
-        break;
-    case u'<':
-        html += QLatin1String("&lt;");
-        break;
-    case u'>':
-        html += QLatin1String("&gt;");
-        break;
-    case u'"':
-        html += QLatin1String("&quot;");
-        break;
-    case u'\'':
-        html += QLatin1String("&#39;");
-        break;
-    case 0:
-        html += QChar(QChar::ReplacementCharacter);
-        break;
-    default:
-        html += c;
-    }
+    return c.unicode() == 0 ? QString(QChar(QChar::ReplacementCharacter))
+                            : QString(c).toHtmlEscaped();
 }
 
 QString plural(int count, const char *one, const char *many)
@@ -117,8 +103,9 @@ QString statusText(int status)
 
 QString namesOf(const QString &name1, const QString &name2)
 {
-    return name2.isEmpty() ? VisibleName(name1)
-                           : QStringLiteral("%1 and %2").arg(VisibleName(name1), VisibleName(name2));
+    return name2.isEmpty()
+        ? VisibleName(name1)
+        : QStringLiteral("%1 and %2").arg(VisibleName(name1), VisibleName(name2));
 }
 
 QString nameSpan(const QString &name)
@@ -210,8 +197,8 @@ void appendList(QString &html, const TextComparison::ComparedDocument &document,
     document.forEachMissing([&](int line, QStringView text) {
         // One pass: an explanation may hold "%1".
         html += QStringLiteral("<li value=\"%1\"%2><a href=\"#%3-%4-%1\">")
-                    .arg(QString::number(line), titleAttribute(explainer.red(text, number)),
-                         anchor, QString::number(number));
+                    .arg(QString::number(line), titleAttribute(explainer.red(text, number)), anchor,
+                         QString::number(number));
         html += EscapeHtmlText(text);
         html += QLatin1String("</a></li>\n");
     });
@@ -280,37 +267,45 @@ QString rulesText(const Rules::RuleSet &rules)
 
 } // namespace
 
-QString EscapeHtmlText(QStringView text)
+namespace {
+
+// Text for HTML: runs of plain characters escaped as markup; each character that `marked` picks
+// handed to `mark`.
+template<typename Marked, typename Mark>
+QString escapeHtml(QStringView text, Marked marked, Mark mark)
 {
     QString html;
     html.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (isControl(code) || reorders(code)) {
-            // The character stays, so that the text is the page's; the reader sees its escape.
-            html += QStringLiteral("<span class=\"ctl\" data-c=\"%1\">")
-                        .arg(EscapedCodePoint(code));
-            appendEscaped(html, c);
-            html += QLatin1String("</span>");
-        } else {
-            appendEscaped(html, c);
-        }
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !marked(text.at(i).unicode()))
+            continue;
+        html += text.mid(runStart, i - runStart).toString().toHtmlEscaped();
+        if (i < text.size())
+            mark(html, text.at(i));
+        runStart = i + 1;
     }
     return html;
 }
 
+} // namespace
+
+QString EscapeHtmlText(QStringView text)
+{
+    return escapeHtml(
+        text, [](char16_t code) { return isControl(code) || reorders(code) || code == 0; },
+        [](QString &html, QChar c) {
+            // The character stays, so that the text is the page's; the reader sees its escape.
+            html += QStringLiteral("<span class=\"ctl\" data-c=\"%1\">%2</span>")
+                        .arg(EscapedCodePoint(c.unicode()), escapedCharacter(c));
+        });
+}
+
 QString EscapeHtmlAttribute(QStringView text)
 {
-    QString html;
-    html.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code != u'\n' && (isControl(code) || reorders(code)))
-            html += EscapedCodePoint(code);
-        else
-            appendEscaped(html, c);
-    }
-    return html;
+    return escapeHtml(
+        text, [](char16_t code) { return code != u'\n' && (isControl(code) || reorders(code)); },
+        [](QString &html, QChar c) { html += EscapedCodePoint(c.unicode()); });
 }
 
 HtmlReport::HtmlReport(QString title, QString source, Rules::RuleSet rules)
@@ -376,10 +371,29 @@ void HtmlReport::add(const PairOutcome &outcome)
         html += QLatin1String("</div>\n</div>\n</section>\n");
     }
     m_summaries.append(summary);
-    m_sections.append(html.toUtf8());
+    if (!m_sections) {
+        m_sections = std::make_unique<QTemporaryFile>();
+        if (!m_sections->open())
+            throw Failure(QStringLiteral("cannot keep the report's pages in a temporary file: %1")
+                              .arg(m_sections->errorString()));
+    }
+    const QByteArray bytes = html.toUtf8();
+    if (m_sections->write(bytes) != bytes.size())
+        throw Failure(QStringLiteral("cannot keep the report's pages in a temporary file: %1")
+                          .arg(m_sections->errorString()));
 }
 
+HtmlReport::~HtmlReport() = default;
+
 QByteArray HtmlReport::html() const
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    write(buffer);
+    return buffer.data();
+}
+
+void HtmlReport::write(QIODevice &device) const
 {
     QString head = QStringLiteral(
                        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -422,11 +436,23 @@ QByteArray HtmlReport::html() const
         }
         head += QStringLiteral("</tbody>\n</table>\n</div>\n");
     }
-    QByteArray bytes = head.toUtf8();
-    for (const QByteArray &section : m_sections)
-        bytes += section;
-    bytes += "</body>\n</html>\n";
-    return bytes;
+    const auto put = [&device](const QByteArray &bytes) {
+        if (device.write(bytes) != bytes.size())
+            throw Failure(device.errorString());
+    };
+    put(head.toUtf8());
+    if (m_sections) {
+        if (!m_sections->flush() || !m_sections->seek(0))
+            throw Failure(m_sections->errorString());
+        while (!m_sections->atEnd()) {
+            const QByteArray chunk = m_sections->read(1 << 20);
+            if (chunk.isEmpty())
+                throw Failure(m_sections->errorString());
+            put(chunk);
+        }
+        m_sections->seek(m_sections->size());
+    }
+    put("</body>\n</html>\n");
 }
 
 } // namespace Report

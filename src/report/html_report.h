@@ -8,7 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+class QIODevice;
+class QTemporaryFile;
 
 // A report of comparisons as one HTML file that any browser opens, also on a phone: for each pair
 // the two full texts with their red lines as the window colours them (the lines that the rules
@@ -40,15 +44,21 @@ public:
     // `source` names where the pairs came from (a pairs file, with its shard), or is empty for a
     // single comparison. The rules are those in force for every comparison of the report.
     HtmlReport(QString title, QString source, Rules::RuleSet rules);
+    ~HtmlReport();
     HtmlReport(const HtmlReport &) = delete;
     HtmlReport &operator=(const HtmlReport &) = delete;
 
     // Adds the pair's section, in the order of the calls. Explains every red line now, so that
-    // the comparison's texts need not be kept.
+    // the comparison's texts need not be kept: the sections wait in a temporary file, so that
+    // a report of thousands of pairs holds one pair at a time in memory. Throws Failure when
+    // that file cannot be written.
     void add(const PairOutcome &outcome);
 
-    // The whole report, in UTF-8. With more than one pair, or any pair from a pairs file, a
-    // summary table comes before the sections.
+    // Writes the whole report, in UTF-8, to the device: with more than one pair, or any pair
+    // from a pairs file, a summary table comes before the sections. Throws Failure when the
+    // report cannot be read back or written.
+    void write(QIODevice &device) const;
+    // The whole report in memory.
     QByteArray html() const;
 
     // The report's style sheet and the Content-Security-Policy that admits it alone.
@@ -70,7 +80,7 @@ private:
     QString m_source;
     Rules::RuleSet m_rules;
     QList<Summary> m_summaries;
-    QList<QByteArray> m_sections;
+    std::unique_ptr<QTemporaryFile> m_sections;
     bool m_fromPairs = false;
 };
 

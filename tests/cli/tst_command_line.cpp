@@ -46,12 +46,11 @@ void tst_CommandLine::parse_data()
     };
 
     // The window.
-    QTest::newRow("no arguments: the window as always")
-        << args({}) << Action::Window << none << 0 << "";
-    QTest::newRow("one document") << args({"a.html"}) << Action::Window << QStringList {"a.html"}
-                                  << 0 << "";
-    QTest::newRow("two documents") << args({"a.html", "https://example.org/"}) << Action::Window
-                                   << QStringList {"a.html", "https://example.org/"} << 0 << "";
+    QTest::newRow("no arguments: the window as always") << args({}) << Action::Window << none << 0 << "";
+    QTest::newRow("one document") << args({"a.html"}) << Action::Window << QStringList {"a.html"} << 0 << "";
+    QTest::newRow("two documents")
+        << args({"a.html", "https://example.org/"}) << Action::Window
+        << QStringList {"a.html", "https://example.org/"} << 0 << "";
     QTest::newRow("names with blanks and letters beyond ASCII")
         << args({"my page.html", "Übersicht ä.htm"}) << Action::Window
         << QStringList {"my page.html", "Übersicht ä.htm"} << 0 << "";
@@ -60,10 +59,10 @@ void tst_CommandLine::parse_data()
         << QStringList {"a.html"} << 0 << "";
     QTest::newRow("a document that starts with a dash, after --")
         << args({"--", "-odd.html"}) << Action::Window << QStringList {"-odd.html"} << 0 << "";
-    QTest::newRow("three documents")
-        << args({"a", "b", "c"}) << Action::Exit << none << 2 << "at most two documents";
-    QTest::newRow("unknown option")
-        << args({"--frobnicate"}) << Action::Exit << none << 2 << "Unknown option 'frobnicate'";
+    QTest::newRow("three documents") << args({"a", "b", "c"}) << Action::Exit << none << 2
+                                     << "at most two documents";
+    QTest::newRow("unknown option") << args({"--frobnicate"}) << Action::Exit << none << 2
+                                    << "Unknown option 'frobnicate'";
     QTest::newRow("--help") << args({"--help"}) << Action::Exit << none << 0
                             << "Usage: vantorel [OPTIONS] [DOCUMENT1 [DOCUMENT2]]";
     QTest::newRow("-h") << args({"-h"}) << Action::Exit << none << 0 << "Usage: vantorel";
@@ -116,9 +115,11 @@ void tst_CommandLine::parse_data()
         << args({"compare", "a", "b", "--format"}) << Action::Exit << none << 2
         << "Missing value after '--format'";
     QTest::newRow("compare, bad timeout")
-        << args({"compare", "--timeout", "0", "a", "b"}) << Action::Exit << none << 2 << "not '0'";
+        << args({"compare", "--timeout", "0", "a", "b"}) << Action::Exit << none << 2
+        << "not '0'";
     QTest::newRow("compare, unknown option")
-        << args({"compare", "-x", "a", "b"}) << Action::Exit << none << 2 << "Unknown option 'x'";
+        << args({"compare", "-x", "a", "b"}) << Action::Exit << none << 2
+        << "Unknown option 'x'";
     QTest::newRow("compare, Qt option is not one of ours")
         << args({"compare", "-style", "fusion", "a", "b"}) << Action::Exit << none << 2
         << "Unknown option";
@@ -132,8 +133,8 @@ void tst_CommandLine::parse_data()
         << args({"compare", "--pairs", "p.tsv", "a"}) << Action::Exit << none << 2
         << "--pairs takes no other documents";
     QTest::newRow("pairs and page text")
-        << args({"compare", "--pairs", "p.tsv", "--page-text", "a"}) << Action::Exit << none << 2
-        << "cannot be used together";
+        << args({"compare", "--pairs", "p.tsv", "--page-text", "a"}) << Action::Exit << none
+        << 2 << "cannot be used together";
     QTest::newRow("compare --help") << args({"compare", "--help"}) << Action::Exit << none << 0
                                     << "Usage: vantorel compare [OPTIONS] DOCUMENT1 DOCUMENT2";
     QTest::newRow("compare, a name with a leading dash")
@@ -284,33 +285,24 @@ void tst_CommandLine::visibleLine_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("plain text as it is") << "Grüße, 東京 & <b>"
-                                         << "Grüße, 東京 & <b>";
-    QTest::newRow("inner blanks as they are") << " a  b"
-                                              << " a  b";
-    QTest::newRow("trailing blanks") << "a  "
-                                     << "a\\u0020\\u0020";
-    QTest::newRow("only blanks") << "  "
-                                 << "\\u0020\\u0020";
-    QTest::newRow("tab") << "a\tb\t"
-                         << "a\\tb\\t";
+    QTest::newRow("plain text as it is") << "Grüße, 東京 & <b>" << "Grüße, 東京 & <b>";
+    QTest::newRow("inner blanks as they are") << " a  b" << " a  b";
+    QTest::newRow("trailing blanks") << "a  " << "a\\u0020\\u0020";
+    QTest::newRow("only blanks") << "  " << "\\u0020\\u0020";
+    QTest::newRow("tab") << "a\tb\t" << "a\\tb\\t";
     QTest::newRow("no-break space") << QString::fromUtf8("a\u00a0b") << "a\\u00a0b";
     QTest::newRow("zero-width space and joiner")
         << QString::fromUtf8("a\u200bb\u200d") << "a\\u200bb\\u200d";
     QTest::newRow("byte-order mark") << QChar(0xFEFF) + QStringLiteral("a") << "\\ufeffa";
-    QTest::newRow("control characters")
-        << QString::fromUtf8("a\x01\x7f\u0085") << "a\\u0001\\u007f\\u0085";
+    QTest::newRow("control characters") << QString::fromUtf8("a\x01\x7f\u0085") << "a\\u0001\\u007f\\u0085";
     QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << "a\\u2028b";
     QTest::newRow("ideographic space") << QString::fromUtf8("a\u3000") << "a\\u3000";
     QTest::newRow("format character beyond the first plane")
         << QString::fromUtf8("a\U000E0001") << "a\\U000e0001";
-    QTest::newRow("emoji beyond the first plane")
-        << QString::fromUtf8("a😀") << QString::fromUtf8("a😀");
+    QTest::newRow("emoji beyond the first plane") << QString::fromUtf8("a😀") << QString::fromUtf8("a😀");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << "\\ud800";
-    QTest::newRow("back-slash stands for itself") << "C:\\u0020"
-                                                  << "C:\\u0020";
-    QTest::newRow("empty line") << ""
-                                << "";
+    QTest::newRow("back-slash stands for itself") << "C:\\u0020" << "C:\\u0020";
+    QTest::newRow("empty line") << "" << "";
 }
 
 void tst_CommandLine::visibleLine()

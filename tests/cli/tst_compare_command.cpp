@@ -133,9 +133,7 @@ void tst_CompareCommand::initTestCase()
     // line ends inside a line.
     TestFiles::write(fixture(QStringLiteral("tricky1.html")),
                      page("<pre>a&#x2028;b\nc&#xFDD0;d\ne&#13;f\n  lead\ntrail  \n\n\nzw&#x200B;j"
-                          "\n\xef\xbb\xbf"
-                          "bom</pre><p>Gr\xc3\xbc\xc3\x9f"
-                          "e</p>"));
+                          "\n\xef\xbb\xbf" "bom</pre><p>Gr\xc3\xbc\xc3\x9f" "e</p>"));
     TestFiles::write(fixture(QStringLiteral("tricky2.html")),
                      page("<pre>a\nb\nc&#xFDD1;d\ne\nf\nlead\ntrail\nzwj</pre><p>Grüße</p>"));
     TestFiles::write(fixture(QStringLiteral("rich.html")),
@@ -167,8 +165,7 @@ QString tst_CompareCommand::expand(QString text) const
 {
     text.replace(QLatin1String("{dir}"), m_files.path());
     text.replace(QLatin1String("{server}"), m_server.url(""));
-    text.replace(QLatin1String("{refused}"),
-                 QStringLiteral("http://127.0.0.1:%1/").arg(m_refusedPort));
+    text.replace(QLatin1String("{refused}"), QStringLiteral("http://127.0.0.1:%1/").arg(m_refusedPort));
     return text;
 }
 
@@ -265,16 +262,12 @@ void tst_CompareCommand::formats_data()
                            << QByteArray("1\tonly one\ttab\n1\trepeat \n1\trepeat \n"
                                          "2\tonly two\xc2\xa0nbsp\n");
     QTest::newRow("json") << QStringList {QStringLiteral("--format=json")} + documents
-                          << QByteArray(
-                                 R"({"document1":{"count":3,"lines":[)"
-                                 R"({"line":2,"text":"only one\ttab"},)"
-                                 R"({"line":4,"text":"repeat "},{"line":5,"text":"repeat "}],)"
-                                 R"("name":"one.html"},"document2":{"count":1,"lines":[)"
-                                 R"({"line":2,"text":"only two)"
-                                 "\xc2\xa0"
-                                 R"(nbsp"}],)"
-                                 R"("name":"two.html"},"status":1})"
-                                 "\n");
+                          << QByteArray(R"({"document1":{"count":3,"lines":[)"
+                                        R"({"line":2,"text":"only one\ttab"},)"
+                                        R"({"line":4,"text":"repeat "},{"line":5,"text":"repeat "}],)"
+                                        R"("name":"one.html"},"document2":{"count":1,"lines":[)"
+                                        R"({"line":2,"text":"only two)" "\xc2\xa0" R"(nbsp"}],)"
+                                        R"("name":"two.html"},"status":1})" "\n");
     QTest::newRow("file:// address, lines")
         << QStringList {QStringLiteral("-f"), QStringLiteral("lines"),
                         QStringLiteral("file://{dir}/one.html"), QStringLiteral("two.html")}
@@ -324,10 +317,8 @@ void tst_CompareCommand::exitStatuses_data()
     row("page that never finishes", {"--timeout", "2", "{server}/never", "one.html"}, 2,
         "/never within 2 seconds).");
     row("unknown option", {"--colour", "one.html", "two.html"}, 2, "Unknown option 'colour'.");
-    row("empty pairs file", {"--pairs", "empty.tsv"}, 2,
-        "The pairs file \"empty.tsv\" holds no pairs.");
-    row("missing pairs file", {"--pairs", "none.tsv"}, 2,
-        "The pairs file \"none.tsv\" cannot be read");
+    row("empty pairs file", {"--pairs", "empty.tsv"}, 2, "The pairs file \"empty.tsv\" holds no pairs.");
+    row("missing pairs file", {"--pairs", "none.tsv"}, 2, "The pairs file \"none.tsv\" cannot be read");
     row("page text of a missing file", {"--page-text", "missing.html"}, 2,
         "Document \"missing.html\", does not exist.");
 }
@@ -375,8 +366,7 @@ void tst_CompareCommand::pairsWithOneBadPair_data()
                              "\n"
                              "one.html\tone copy.html\n";
     TestFiles::write(fixture(QStringLiteral("pairs.tsv")), pairs);
-    QTest::newRow("from a file") << QStringList {QStringLiteral("--pairs"),
-                                                 QStringLiteral("pairs.tsv")}
+    QTest::newRow("from a file") << QStringList {QStringLiteral("--pairs"), QStringLiteral("pairs.tsv")}
                                  << QByteArray();
     QTest::newRow("from standard input, json")
         << QStringList {QStringLiteral("--pairs"), QStringLiteral("-"), QStringLiteral("--format"),
@@ -398,12 +388,10 @@ void tst_CompareCommand::pairsWithOneBadPair()
              qPrintable(errors));
     if (input.isEmpty()) {
         const QString out = QString::fromUtf8(result.out);
-        const qsizetype first
-            = out.indexOf(QLatin1String("=== Pair 1 (line 1): one.html and two.html\n"
-                                        "3 lines of document 1 (one.html)"));
-        const qsizetype second
-            = out.indexOf(QLatin1String("=== Pair 2 (line 2): one.html two.html\n"
-                                        "(not compared: "));
+        const qsizetype first = out.indexOf(QLatin1String("=== Pair 1 (line 1): one.html and two.html\n"
+                                                          "3 lines of document 1 (one.html)"));
+        const qsizetype second = out.indexOf(QLatin1String("=== Pair 2 (line 2): one.html two.html\n"
+                                                           "(not compared: "));
         const qsizetype third = out.indexOf(
             QLatin1String("=== Pair 3 (line 4): one.html and one copy.html\n"
                           "0 lines of document 1 (one.html) have no equal line in document 2 (one "
@@ -421,10 +409,8 @@ void tst_CompareCommand::pairsWithOneBadPair()
         QCOMPARE(object.value(QStringLiteral("pair")).toInt(), i + 1);
         QCOMPARE(object.value(QStringLiteral("line")).toInt(), fileLines[i]);
     }
-    QCOMPARE(QJsonDocument::fromJson(lines.at(0))
-                 .object()[QStringLiteral("document1")]
-                 .toObject()[QStringLiteral("count")]
-                 .toInt(),
+    QCOMPARE(QJsonDocument::fromJson(lines.at(0)).object()[QStringLiteral("document1")]
+                 .toObject()[QStringLiteral("count")].toInt(),
              3);
 }
 
@@ -437,8 +423,7 @@ void tst_CompareCommand::progressOnATerminal()
     QCOMPARE(result.status, 1);
     const QString shown = QString::fromUtf8(result.out);
     QVERIFY2(shown.contains(QRegularExpression(QStringLiteral(R"(\r1 of 2 pairs done, \d+\.\d s)")))
-                 && shown.contains(
-                     QRegularExpression(QStringLiteral(R"(\r2 of 2 pairs done, \d+\.\d s\r?\n)"))),
+                 && shown.contains(QRegularExpression(QStringLiteral(R"(\r2 of 2 pairs done, \d+\.\d s\r?\n)"))),
              qPrintable(shown));
 }
 
@@ -449,11 +434,10 @@ void tst_CompareCommand::writesNothingAndRunsBesideAnother()
     QTemporaryDir places;
     QVERIFY(places.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QStringList variables {
-        QStringLiteral("HOME"),           QStringLiteral("TMPDIR"),
-        QStringLiteral("TEMP"),           QStringLiteral("XDG_CONFIG_HOME"),
-        QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_DATA_HOME"),
-        QStringLiteral("XDG_STATE_HOME"), QStringLiteral("XDG_RUNTIME_DIR")};
+    const QStringList variables {QStringLiteral("HOME"), QStringLiteral("TMPDIR"),
+                                 QStringLiteral("TEMP"), QStringLiteral("XDG_CONFIG_HOME"),
+                                 QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_DATA_HOME"),
+                                 QStringLiteral("XDG_STATE_HOME"), QStringLiteral("XDG_RUNTIME_DIR")};
     for (const QString &variable : variables) {
         const QString folder = places.filePath(variable);
         QVERIFY(QDir().mkpath(folder));
@@ -475,9 +459,8 @@ void tst_CompareCommand::writesNothingAndRunsBesideAnother()
     const Run compared = finish(*comparing);
     const Run dumped = finish(*dumping);
     QCOMPARE(compared.status, 1);
-    QCOMPARE(compared.out,
-             QByteArray("1\tonly one\ttab\n1\trepeat \n1\trepeat \n"
-                        "2\tonly two\xc2\xa0nbsp\n"));
+    QCOMPARE(compared.out, QByteArray("1\tonly one\ttab\n1\trepeat \n1\trepeat \n"
+                                      "2\tonly two\xc2\xa0nbsp\n"));
     QCOMPARE(dumped.status, 0);
     QCOMPARE(dumped.out, QByteArray("same\nonly two\xc2\xa0nbsp\r\n"));
     QCOMPARE(compared.err + dumped.err, QByteArray());
@@ -497,14 +480,10 @@ void tst_CompareCommand::sameAsTheWindow_data()
     QTest::addColumn<QString>("document2");
     const QString samples = QStringLiteral(VANTOREL_PROGRAM_DATA "/Samples/");
     QTest::newRow("the two samples") << samples + "sample1.htm" << samples + "sample2.htm";
-    QTest::newRow("two fixtures") << "{dir}/one.html"
-                                  << "{dir}/two.html";
-    QTest::newRow("a file and an address") << "{dir}/tricky1.html"
-                                           << "{server}/tricky2";
-    QTest::newRow("an address and a file") << "{server}/one"
-                                           << "{dir}/tricky1.html";
-    QTest::newRow("page text that reads as rich text") << "{dir}/rich.html"
-                                                       << "{dir}/two.html";
+    QTest::newRow("two fixtures") << "{dir}/one.html" << "{dir}/two.html";
+    QTest::newRow("a file and an address") << "{dir}/tricky1.html" << "{server}/tricky2";
+    QTest::newRow("an address and a file") << "{server}/one" << "{dir}/tricky1.html";
+    QTest::newRow("page text that reads as rich text") << "{dir}/rich.html" << "{dir}/two.html";
 }
 
 void tst_CompareCommand::sameAsTheWindow()
@@ -533,10 +512,10 @@ void tst_CompareCommand::sameAsTheWindow()
 
     // The lines exactly as the command prints them for programs, and their numbers from the JSON
     // (whose texts Qt's own JSON reader would not give back unchanged: it drops a U+FEFF).
-    const Run lines
-        = run({QStringLiteral("--format"), QStringLiteral("lines"), documents[0], documents[1]});
-    const Run json
-        = run({QStringLiteral("--format"), QStringLiteral("json"), documents[0], documents[1]});
+    const Run lines = run({QStringLiteral("--format"), QStringLiteral("lines"), documents[0],
+                           documents[1]});
+    const Run json = run({QStringLiteral("--format"), QStringLiteral("json"), documents[0],
+                          documents[1]});
     QCOMPARE(lines.err + json.err, QByteArray());
     QCOMPARE(lines.status, 1);
     QCOMPARE(json.status, 1);
@@ -687,7 +666,8 @@ void tst_CompareCommand::pairsAreWrittenAsTheyEnd()
     QByteArray out;
     const QDeadlineTimer deadline(120000);
     QSignalSpy arrived(process.get(), &QProcess::readyReadStandardOutput);
-    while (out.count('\n') < 2 && !deadline.hasExpired() && process->state() == QProcess::Running) {
+    while (out.count('\n') < 2 && !deadline.hasExpired()
+           && process->state() == QProcess::Running) {
         arrived.wait(1000);
         out += process->readAllStandardOutput();
     }
