@@ -420,7 +420,7 @@ int RunCompare(const Request &request)
                       std::chrono::seconds(request.maxTimeSeconds), rules, pagesFor(request));
     Run run {request, reader, output, messages, std::nullopt, std::nullopt, false};
     if (!request.reportFile.isEmpty())
-        run.htmlReport.emplace(reportTitle(request), sourceOf(request, true), rules);
+        run.htmlReport.emplace(reportTitle(request), rules);
     // The test cases of every shard are named alike: the shards' reports together are the
     // whole's.
     if (request.format == Format::Junit)

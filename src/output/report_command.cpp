@@ -27,8 +27,7 @@ QByteArray windowReport(const Form1 &form)
     QString texts[2];
     for (int i = 0; i < 2; ++i)
         texts[i] = RichTextBox::fromDocumentText(form.fullTextPane(i + 1)->document()->toRawText());
-    Report::HtmlReport report(QStringLiteral("%1 and %2").arg(names[0], names[1]), QString(),
-                              rules);
+    Report::HtmlReport report(QStringLiteral("%1 and %2").arg(names[0], names[1]), rules);
     report.add({0, 0, names[0], names[1],
                 TextComparison::compare(names[0], texts[0], names[1], texts[1], rules), QString()});
     return report.html();

@@ -33,6 +33,7 @@ table { border-collapse: collapse; min-width: 100%; }
 th, td { border-bottom: 1px solid #ddd; padding: 0.3rem 0.5rem; text-align: left;
   vertical-align: top; }
 td.count { text-align: right; font-variant-numeric: tabular-nums; }
+@media (max-width: 40rem) { th, td { padding: 0.25rem; font-size: 0.85rem; } }
 .status { display: inline-block; font-weight: bold; padding: 0 0.4em; border-radius: 0.3em;
   white-space: nowrap; }
 .same { background: #e3f3e6; color: #0b5e23; }
@@ -308,9 +309,8 @@ QString EscapeHtmlAttribute(QStringView text)
         [](QString &html, QChar c) { html += EscapedCodePoint(c.unicode()); });
 }
 
-HtmlReport::HtmlReport(QString title, QString source, Rules::RuleSet rules)
+HtmlReport::HtmlReport(QString title, Rules::RuleSet rules)
     : m_title(std::move(title))
-    , m_source(std::move(source))
     , m_rules(std::move(rules))
 { }
 
@@ -402,8 +402,6 @@ void HtmlReport::write(QIODevice &device) const
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                        "<title>%2</title>\n<style>%3</style>\n</head>\n<body>\n<h1>%2</h1>\n")
                        .arg(contentSecurityPolicy(), EscapeHtmlText(m_title), styleSheet());
-    if (!m_source.isEmpty())
-        head += QStringLiteral("<p>Pairs from %1.</p>\n").arg(nameSpan(m_source));
     const bool summary = m_fromPairs || m_summaries.size() > 1;
     if (summary) {
         int counts[3] = {0, 0, 0};
@@ -418,7 +416,7 @@ void HtmlReport::write(QIODevice &device) const
                     .arg(rulesText(m_rules));
         head += QStringLiteral(
             "<div class=\"scroll\">\n<table>\n<thead><tr><th>Pair</th><th>Documents</th>"
-            "<th>Status</th><th>Lines of 1 not in 2</th><th>Lines of 2 not in 1</th></tr>"
+            "<th>Status</th><th>Only in 1</th><th>Only in 2</th></tr>"
             "</thead>\n<tbody>\n");
         for (const Summary &pair : m_summaries) {
             const QString place = pair.number > 0

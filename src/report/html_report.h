@@ -41,9 +41,9 @@ struct PairOutcome
 class HtmlReport
 {
 public:
-    // `source` names where the pairs came from (a pairs file, with its shard), or is empty for a
-    // single comparison. The rules are those in force for every comparison of the report.
-    HtmlReport(QString title, QString source, Rules::RuleSet rules);
+    // The title names what was compared (two documents, or a pairs file with its shard). The
+    // rules are those in force for every comparison of the report.
+    HtmlReport(QString title, Rules::RuleSet rules);
     ~HtmlReport();
     HtmlReport(const HtmlReport &) = delete;
     HtmlReport &operator=(const HtmlReport &) = delete;
@@ -77,7 +77,6 @@ private:
     };
 
     QString m_title;
-    QString m_source;
     Rules::RuleSet m_rules;
     QList<Summary> m_summaries;
     std::unique_ptr<QTemporaryFile> m_sections;

@@ -176,7 +176,7 @@ void tst_HtmlReport::showsWhatTheLinesFormatLists()
     const TextComparison::Comparison comparison
         = TextComparison::compare(QStringLiteral("a.html"), paneText(text1),
                                   QStringLiteral("b.html"), paneText(text2), ruleSet);
-    Report::HtmlReport report(QStringLiteral("a.html and b.html"), QString(), ruleSet);
+    Report::HtmlReport report(QStringLiteral("a.html and b.html"), ruleSet);
     report.add({0, 0, comparison.one.name, comparison.two.name, comparison, QString()});
     const QJsonObject read = open(report.html());
 
@@ -261,7 +261,7 @@ void tst_HtmlReport::pageTextStaysText()
     const QString name = QStringLiteral("\"><script>document.title='owned'</script>.html");
     const TextComparison::Comparison comparison = TextComparison::compare(
         name, paneText(hostile), QStringLiteral("b.html"), paneText(QStringLiteral("<b>x</b>")));
-    Report::HtmlReport report(name, QString(), Rules::RuleSet());
+    Report::HtmlReport report(name, Rules::RuleSet());
     report.add({0, 0, comparison.one.name, comparison.two.name, comparison, QString()});
     const QJsonObject read = open(report.html());
     // Let anything that the report could load or run have its time.
@@ -288,8 +288,7 @@ void tst_HtmlReport::pageTextStaysText()
 
 void tst_HtmlReport::summaryOfPairs()
 {
-    Report::HtmlReport report(QStringLiteral("Pairs of pairs.tsv"), QStringLiteral("pairs.tsv"),
-                              Rules::RuleSet());
+    Report::HtmlReport report(QStringLiteral("Pairs of pairs.tsv"), Rules::RuleSet());
     const TextComparison::Comparison differ
         = TextComparison::compare(QStringLiteral("a.html"), paneText(QStringLiteral("x\ny")),
                                   QStringLiteral("b.html"), paneText(QStringLiteral("x")));
