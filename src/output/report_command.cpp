@@ -23,7 +23,8 @@ QByteArray windowReport(const Form1 &form)
 {
     const Rules::RuleSet rules
         = form.rules().lastRun() ? form.rules().lastRun()->rules() : form.rules().rules();
-    const QString names[2] = {form.Frame1->title(), form.Frame2->title()};
+    // Each document as its frame names it.
+    const QString names[2] = {form.Frame1->title(), form.Frame3->title()};
     QString texts[2];
     for (int i = 0; i < 2; ++i)
         texts[i] = RichTextBox::fromDocumentText(form.fullTextPane(i + 1)->document()->toRawText());

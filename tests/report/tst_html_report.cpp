@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,6 +69,7 @@ constexpr const char *kReadReport = R"js(
     red: [...li.querySelectorAll('span.r')].map(s => s.textContent).join(''),
     missing: li.classList.contains('m'), ignored: li.classList.contains('i') }));
   const out = { title: document.title, scripts: document.scripts.length,
+    heading: (document.querySelector('h2') || {}).textContent,
     elements: [...new Set([...document.querySelectorAll('body *')].map(e => e.localName))].sort(),
     handlers: [...document.querySelectorAll('*')].filter(
       e => [...e.attributes].some(a => a.name.startsWith('on'))).length,
@@ -391,6 +393,9 @@ void tst_HtmlReport::windowSavesWhatItShows()
     }
     QVERIFY(!texts(read.value(QStringLiteral("list1")).toArray(), any).isEmpty());
     QVERIFY(written.contains("<code>ignore /^Updated/</code>"));
+    // The documents are named as their frames name them.
+    QCOMPARE(read.value(QStringLiteral("heading")).toString(),
+             QStringLiteral("%1 and %2").arg(form.Frame1->title(), form.Frame3->title()));
 
     // An existing report is replaced only after a Yes.
     dialogs.answerFiles({path});
