@@ -14,18 +14,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
 vantorel="$build/src/vantorel"
 [[ -x "$vantorel" ]] || { echo "build $vantorel first" >&2; exit 2; }
-packages=(clang-14-doc clang-15-doc)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
-        || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    sudo_cmd=()
-    [[ "$(id -u)" == 0 ]] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source "$root/bench/bench_packages.sh"
+install_missing_packages clang-14-doc clang-15-doc
 
 a=/usr/share/doc/clang-14/html/ClangFormat.html
 b=/usr/share/doc/clang-15/html/ClangFormat.html

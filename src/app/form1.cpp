@@ -5,6 +5,7 @@
 #include "app/program_icon.h"
 #include "compare/difference_travel.h"
 #include "compare/explanation_tips.h"
+#include "output/report_command.h"
 #include "platform/rich_text_box.h"
 #include "platform/twips.h"
 #include "platform/web_browser.h"
@@ -132,6 +133,7 @@ Form1::Form1(QWidget *parent)
         [this] { return Comparing; });
     connect(this, &Form1::findDifferencesEnded, tips, &ExplanationTips::finishRun);
     tips->setRules(m_rules, m_rulesAction);
+    tips->addMenuAction(ReportCommand::Install(*this));
     new DifferenceTravel(this, {RichTextBox1, RichTextBox2}, {RichTextBox3, RichTextBox4});
     DocumentDrops::Install(*this);
 }

@@ -107,12 +107,12 @@ std::optional<Request> parseOrRefuse(QCommandLineParser &parser, const QStringLi
     return usageError(parser.errorText(), help);
 }
 
-// A whole number of seconds from 1 to the longest load.
-std::optional<int> seconds(const QString &text)
+// A whole number from `least` to `most`, or nothing.
+std::optional<int> wholeNumber(const QString &text, int least, int most)
 {
     bool number = false;
     const int value = text.toInt(&number);
-    if (!number || value < 1 || value > kLongestLoadSeconds)
+    if (!number || value < least || value > most)
         return std::nullopt;
     return value;
 }
@@ -170,12 +170,67 @@ struct CompareOptions
     QCommandLineOption maxTime {QStringLiteral("max-time"), QString(), QStringLiteral("seconds")};
     QCommandLineOption nulTerminated {
         QStringList {QStringLiteral("z"), QStringLiteral("zero-terminated")}};
+    QCommandLineOption jobs {
+        {QStringLiteral("j"), QStringLiteral("jobs")}, QString(), QStringLiteral("pages")};
+    QCommandLineOption shard {QStringLiteral("shard"), QString(), QStringLiteral("K/N")};
+    QCommandLineOption report {QStringLiteral("report"), QString(), QStringLiteral("file")};
 
     QList<QCommandLineOption> all() const
     {
-        return {help, version, format, pageText, pairs, timeout, maxTime, nulTerminated};
+        return {help,    version,       format, pageText, pairs, timeout,
+                maxTime, nulTerminated, jobs,   shard,    report};
     }
 };
+
+// "K/N" with 1 <= K <= N, or nothing.
+std::optional<Shard> shardOf(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('/'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    const std::optional<int> count = wholeNumber(parts.at(1), 1, 1000000);
+    const std::optional<int> index = count ? wholeNumber(parts.at(0), 1, *count) : std::nullopt;
+    if (!index)
+        return std::nullopt;
+    return Shard {*index, *count};
+}
+
+// The options that say how many pairs to take and how to report them: each refused with a
+// sentence where it does not apply; empty when all is well.
+QString readRunOptions(const QCommandLineParser &parser, const CompareOptions &options,
+                       Request &request)
+{
+    if (parser.isSet(options.jobs)) {
+        const std::optional<int> jobs = wholeNumber(parser.value(options.jobs), 1, kMostJobs);
+        if (!jobs)
+            return QStringLiteral("The jobs must be a whole number of pages from 1 to %1, not "
+                                  "'%2'.")
+                .arg(QString::number(kMostJobs), parser.value(options.jobs));
+        request.jobs = *jobs;
+    }
+    if (parser.isSet(options.shard)) {
+        if (!parser.isSet(options.pairs))
+            return QStringLiteral("--shard takes a share of the pairs of --pairs; it goes with "
+                                  "that option only.");
+        const std::optional<Shard> shard = shardOf(parser.value(options.shard));
+        if (!shard)
+            return QStringLiteral("The shard must be K/N, whole numbers with 1 <= K <= N (such as "
+                                  "2/4), not '%1'.")
+                .arg(parser.value(options.shard));
+        request.shard = *shard;
+    }
+    if (parser.isSet(options.report)) {
+        if (parser.isSet(options.pageText))
+            return QStringLiteral("--report reports comparisons; --page-text compares nothing.");
+        request.reportFile = parser.value(options.report);
+        if (request.reportFile.isEmpty())
+            return QStringLiteral("--report needs the name of the file to write.");
+    }
+    if (request.format == Format::Junit && parser.isSet(options.pageText))
+        return QStringLiteral("--format junit reports comparisons; --page-text compares "
+                              "nothing.");
+    return {};
+}
 
 Request parseCompare(const QStringList &arguments)
 {
@@ -203,9 +258,12 @@ Request parseCompare(const QStringList &arguments)
         request.format = Format::Json;
     else if (formatName == QLatin1String("lines"))
         request.format = Format::Lines;
+    else if (formatName == QLatin1String("junit"))
+        request.format = Format::Junit;
     else
         return usageError(
-            QStringLiteral("The format must be default, json or lines, not '%1'.").arg(formatName),
+            QStringLiteral("The format must be default, json, lines or junit, not '%1'.")
+                .arg(formatName),
             "vantorel compare --help");
     const struct
     {
@@ -217,7 +275,8 @@ Request parseCompare(const QStringList &arguments)
     for (const auto &bound : bounds) {
         if (!parser.isSet(bound.option))
             continue;
-        const std::optional<int> value = seconds(parser.value(bound.option));
+        const std::optional<int> value
+            = wholeNumber(parser.value(bound.option), 1, kLongestLoadSeconds);
         if (!value)
             return usageError(QStringLiteral("The %1 must be a whole number of seconds from 1 to "
                                              "%2 (the longest that a load may take), not '%3'.")
@@ -234,6 +293,9 @@ Request parseCompare(const QStringList &arguments)
                               "vantorel compare --help");
         request.nulTerminated = true;
     }
+
+    if (const QString wrong = readRunOptions(parser, options, request); !wrong.isEmpty())
+        return usageError(wrong, "vantorel compare --help");
 
     const QStringList documents = parser.positionalArguments();
     if (parser.isSet(options.pageText) && parser.isSet(options.pairs))
@@ -332,7 +394,8 @@ QString CompareHelpText()
                "escapes;\n"
                "                          json: one JSON object; lines: each raw line after 1 or "
                "2\n"
-               "                          and a tab.\n"
+               "                          and a tab; junit: one JUnit XML report of all the\n"
+               "                          comparisons, as CI systems read it, written at the end.\n"
                "  -z, --zero-terminated   With --format lines, end each line with NUL, not a line "
                "feed.\n"
                "      --page-text DOCUMENT  Print the page text of one document, as the window's "
@@ -345,7 +408,23 @@ QString CompareHelpText()
                "                          with # are skipped, and relative names are taken from "
                "the\n"
                "                          current folder. Each pair's result is written when it "
-               "ends.\n"
+               "ends,\n"
+               "                          in the file's order.\n"
+               "  -j, --jobs N            Load up to N pages at once (1 to %2; default: the "
+               "number of\n"
+               "                          processors). The output is the same for every N.\n"
+               "      --shard K/N         With --pairs, compare only pairs K, K+N, K+2N, ... of "
+               "the file,\n"
+               "                          keeping their numbers and lines: N runs with K from 1 "
+               "to N\n"
+               "                          share the pairs among them (such as N machines of a CI\n"
+               "                          matrix).\n"
+               "      --report FILE       Also write an HTML report to FILE: each pair's full "
+               "texts\n"
+               "                          with the missing lines in red, the lists, the counts "
+               "and\n"
+               "                          why each line is red; with --pairs, a summary first. It\n"
+               "                          is self-contained and loads and runs nothing.\n"
                "  -t, --timeout SECONDS   How long a page may go without progress (nothing more\n"
                "                          arriving, the page not growing) before it counts as "
                "never\n"
@@ -358,6 +437,7 @@ QString CompareHelpText()
                "  -v, --version           Show the version and exit.\n"
                "\n")
                .arg(kLongestLoadSeconds)
+               .arg(kMostJobs)
         + ruleOptionsHelp()
         + QStringLiteral(
                "A page in which no element matches the --only selectors is trouble. With rules,\n"

@@ -25,6 +25,20 @@ enum class Format {
     Default, // for people: two headed blocks, invisible characters made visible
     Json, // one JSON object per pair
     Lines, // the raw lines, each after "1" or "2" and a tab
+    Junit, // one JUnit XML report of every comparison, written when all have ended
+};
+
+// The most pages that --jobs lets load at once.
+inline constexpr int kMostJobs = 64;
+
+// --shard K/N: the pairs numbered K, K + N, K + 2N, ... of the pairs file; 1/1 is all of them.
+struct Shard
+{
+    int index = 1;
+    int count = 1;
+
+    bool takes(int pairNumber) const { return (pairNumber - 1) % count == index - 1; }
+    bool isWhole() const { return count == 1; }
 };
 
 struct Request
@@ -52,6 +66,11 @@ struct Request
     QStringList notOpened;
     // The rules that scope the pages and choose the lines to compare.
     RuleOptions rules;
+    // How many pages may load at once; 0 for as many as the machine has processors.
+    int jobs = 0;
+    Shard shard;
+    // --report: the HTML report's file, or empty.
+    QString reportFile;
     QString output;
     QString error;
     int exitStatus = 0;

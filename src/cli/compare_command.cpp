@@ -3,13 +3,19 @@
 #include "cli/command_line.h"
 #include "cli/compare_report.h"
 #include "cli/page_reader.h"
+#include "cli/pair_loads.h"
 #include "cli/standard_output.h"
 #include "loading/page_to_text.h"
 #include "loading/streamed_documents.h"
 #include "platform/failure.h"
 #include "platform/file_names.h"
+#include "report/html_report.h"
+#include "report/junit_report.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QSaveFile>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -79,13 +85,16 @@ private:
     qsizetype m_shownWidth = 0;
 };
 
-// One run of the command: what it was asked, and where its results and messages go.
+// One run of the command: what it was asked, where its results and messages go, and the reports
+// that it makes of them.
 struct Run
 {
     const Request &request;
     PageReader &reader;
     StandardOutput &output;
     Messages &messages;
+    std::optional<Report::HtmlReport> htmlReport;
+    std::optional<Report::JunitReport> junitReport;
 
     // False once standard output takes nothing more: the run has nothing left to do.
     bool write(const QByteArray &bytes)
@@ -96,42 +105,95 @@ struct Run
         static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
         return output.write(terminal ? ForTerminal(bytes) : bytes);
     }
+
+    // Whether the HTML report could not be made; it is told once, and the run is trouble.
+    bool reportFailed = false;
+
+    void record(const Report::PairOutcome &outcome, double seconds)
+    {
+        if (htmlReport) {
+            try {
+                htmlReport->add(outcome);
+            } catch (const Failure &failure) {
+                tellReportFailure(failure);
+            }
+        }
+        if (junitReport)
+            junitReport->add(outcome, seconds);
+    }
+
+    void tellReportFailure(const Failure &failure)
+    {
+        messages.trouble(QStringLiteral("The report \"%1\" could not be written: %2.")
+                             .arg(VisibleName(request.reportFile), failure.description()));
+        htmlReport.reset();
+        reportFailed = true;
+    }
 };
 
 // One sentence that names the document: "Document 2, "b.html", does not exist." A document
 // without a number is the only one of its run.
-QString documentTrouble(int number, const QString &name, const Failure &failure)
+QString documentTrouble(int number, const QString &name, const QString &reason)
 {
     const QString document
         = number > 0 ? QStringLiteral("Document %1, ").arg(number) : QStringLiteral("Document ");
-    return QStringLiteral("%1\"%2\", %3.").arg(document, VisibleName(name), failure.description());
+    return QStringLiteral("%1\"%2\", %3.").arg(document, VisibleName(name), reason);
+}
+
+// A pair that was refused or could not be compared: its output, its message and its place in the
+// reports.
+int tellTrouble(Run &run, const QString &name1, const QString &name2, const PairPlace &place,
+                const QString &sentence, double seconds)
+{
+    if (place.number > 0)
+        run.write(FormatTrouble(run.request.format, name1, name2, place, sentence));
+    run.messages.trouble(sentence);
+    run.record({place.number, place.line, name1, name2, std::nullopt, sentence}, seconds);
+    return kTrouble;
+}
+
+// A pair whose loads have ended: its comparison or its trouble, written and recorded; its status.
+int finishPair(Run &run, const QString &name1, const QString &name2, const PairPlace &place,
+               LoadedPair &loaded)
+{
+    if (loaded.failedDocument > 0) {
+        const QString &name = loaded.failedDocument == 1 ? name1 : name2;
+        QString sentence = documentTrouble(loaded.failedDocument, name, loaded.failure);
+        if (place.number > 0)
+            sentence = QStringLiteral("Pair %1 (line %2): %3")
+                           .arg(place.number)
+                           .arg(place.line)
+                           .arg(sentence.at(0).toLower() + sentence.mid(1));
+        return tellTrouble(run, name1, name2, place, sentence, loaded.seconds);
+    }
+    Report::PairOutcome outcome {
+        place.number,
+        place.line,
+        name1,
+        name2,
+        Compare(name1, loaded.texts[0], name2, loaded.texts[1], run.reader.rules()),
+        QString()};
+    // The texts live on in the comparison only.
+    loaded.texts[0].clear();
+    loaded.texts[1].clear();
+    run.write(FormatComparison(run.request.format, *outcome.comparison, place,
+                               run.request.nulTerminated ? '\0' : '\n'));
+    run.record(outcome, loaded.seconds);
+    return outcome.comparison->status();
 }
 
 // Compares one pair; the status, with its output written and its trouble told.
-int comparePair(Run &run, const QString &name1, const QString &name2, const PairPlace &place)
+int comparePair(Run &run, const QString &name1, const QString &name2)
 {
-    QString texts[2];
-    const QString names[2] = {name1, name2};
-    for (int i = 0; i < 2; ++i) {
-        try {
-            texts[i] = run.reader.paneText(NamedDocuments::Classify(names[i]));
-        } catch (const Failure &failure) {
-            QString sentence = documentTrouble(i + 1, names[i], failure);
-            if (place.number > 0)
-                sentence = QStringLiteral("Pair %1 (line %2): %3")
-                               .arg(place.number)
-                               .arg(place.line)
-                               .arg(sentence.at(0).toLower() + sentence.mid(1));
-            if (place.number > 0)
-                run.write(FormatTrouble(run.request.format, name1, name2, place, sentence));
-            run.messages.trouble(sentence);
-            return kTrouble;
-        }
-    }
-    const Comparison comparison = Compare(name1, texts[0], name2, texts[1], run.reader.rules());
-    run.write(FormatComparison(run.request.format, comparison, place,
-                               run.request.nulTerminated ? '\0' : '\n'));
-    return comparison.status();
+    PairToLoad pair;
+    pair.names[0] = name1;
+    pair.names[1] = name2;
+    int status = kTrouble;
+    LoadPairs(run.reader, {pair}, [&](std::size_t, LoadedPair &loaded) {
+        status = finishPair(run, name1, name2, PairPlace(), loaded);
+        return true;
+    });
+    return status;
 }
 
 // The whole pairs file, or nothing after telling why.
@@ -207,16 +269,31 @@ int comparePairs(Run &run)
         return kTrouble;
     }
 
-    int worst = 0;
-    QElapsedTimer clock;
-    clock.start();
-    const int total = int(entries.size());
-    for (int i = 0; i < total && run.output.state() == StandardOutput::State::Open; ++i) {
-        const PairsEntry &entry = entries[std::size_t(i)];
-        const PairPlace place {i + 1, entry.line};
-        int status = kTrouble;
+    // The shard's pairs keep their numbers and lines in the whole file.
+    std::vector<std::size_t> taken;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (run.request.shard.takes(int(i) + 1))
+            taken.push_back(i);
+    }
+    if (taken.empty()) {
+        run.messages.trouble(QStringLiteral("Shard %1/%2 takes none of the %3 pairs of %4.")
+                                 .arg(run.request.shard.index)
+                                 .arg(run.request.shard.count)
+                                 .arg(entries.size())
+                                 .arg(shownName));
+        return 0;
+    }
+
+    std::vector<PairToLoad> loads(taken.size());
+    std::vector<QString> refusals(taken.size());
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        const std::size_t i = taken[k];
+        const PairsEntry &entry = entries[i];
+        const PairPlace place {int(i) + 1, entry.line};
         const auto named = [&](int n) { return entry.names.value(n); };
-        QString reason;
+        loads[k].names[0] = named(0);
+        loads[k].names[1] = named(1);
+        QString &reason = refusals[k];
         if (entry.names.size() != 2 || named(0).isEmpty() || named(1).isEmpty())
             reason = (entry.names.size() < 2
                           ? QStringLiteral("Pair %1 (line %2 of %3) has no tab between two "
@@ -234,15 +311,25 @@ int comparePairs(Run &run)
                          .arg(place.number)
                          .arg(place.line)
                          .arg(shownName);
-        if (reason.isEmpty()) {
-            status = comparePair(run, named(0), named(1), place);
-        } else {
-            run.write(FormatTrouble(run.request.format, named(0), named(1), place, reason));
-            run.messages.trouble(reason);
-        }
-        worst = std::max(worst, status);
-        run.messages.progress(i + 1, total, clock.elapsed());
+        loads[k].load = reason.isEmpty();
     }
+
+    int worst = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const int total = int(taken.size());
+    LoadPairs(run.reader, loads, [&](std::size_t k, LoadedPair &loaded) {
+        const std::size_t i = taken[k];
+        const PairPlace place {int(i) + 1, entries[i].line};
+        const QString &name1 = loads[k].names[0];
+        const QString &name2 = loads[k].names[1];
+        const int status = refusals[k].isEmpty()
+            ? finishPair(run, name1, name2, place, loaded)
+            : tellTrouble(run, name1, name2, place, refusals[k], 0.0);
+        worst = std::max(worst, status);
+        run.messages.progress(int(k) + 1, total, clock.elapsed());
+        return run.output.state() == StandardOutput::State::Open;
+    });
     run.messages.endProgress();
     return worst;
 }
@@ -254,8 +341,62 @@ int pageText(Run &run)
         run.write(HTML::PageTextFileBytes(run.reader.pageText(NamedDocuments::Classify(name))));
         return 0;
     } catch (const Failure &failure) {
-        run.messages.trouble(documentTrouble(0, name, failure));
+        run.messages.trouble(documentTrouble(0, name, failure.description()));
         return kTrouble;
+    }
+}
+
+// How many pages load at once: as many as asked, or as the machine has processors; no more than
+// the run has documents.
+int pagesFor(const Request &request)
+{
+    const int jobs = request.jobs > 0 ? request.jobs : std::max(1, QThread::idealThreadCount());
+    switch (request.action) {
+    case Request::Action::Compare:
+        return std::min(jobs, 2);
+    case Request::Action::Pairs:
+        return jobs;
+    case Request::Action::PageText:
+    case Request::Action::Window:
+    case Request::Action::Exit:
+        break;
+    }
+    return 1;
+}
+
+// The pairs' source as the reports name it, with the shard when asked: empty for a single
+// comparison.
+QString sourceOf(const Request &request, bool withShard)
+{
+    if (request.action != Request::Action::Pairs)
+        return {};
+    QString source = request.pairsFile == QLatin1String("-") ? QStringLiteral("standard input")
+                                                             : request.pairsFile;
+    if (withShard && !request.shard.isWhole())
+        source += QStringLiteral(", shard %1/%2").arg(request.shard.index).arg(request.shard.count);
+    return source;
+}
+
+QString reportTitle(const Request &request)
+{
+    if (request.action == Request::Action::Pairs)
+        return QStringLiteral("Pairs of %1").arg(VisibleName(sourceOf(request, true)));
+    return QStringLiteral("%1 and %2")
+        .arg(VisibleName(request.documents.value(0)), VisibleName(request.documents.value(1)));
+}
+
+// Writes the HTML report whole or not at all, telling why not.
+void writeHtmlReport(Run &run)
+{
+    QSaveFile file(run.request.reportFile);
+    try {
+        if (!file.open(QIODevice::WriteOnly))
+            throw Failure(file.errorString());
+        run.htmlReport->write(file);
+        if (!file.commit())
+            throw Failure(file.errorString());
+    } catch (const Failure &failure) {
+        run.tellReportFailure(failure);
     }
 }
 
@@ -273,17 +414,24 @@ int RunCompare(const Request &request)
         messages.trouble(reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.'));
         return output.finish(kTrouble);
     }
+    QElapsedTimer clock;
+    clock.start();
     PageReader reader(std::chrono::seconds(request.timeoutSeconds),
-                      std::chrono::seconds(request.maxTimeSeconds), rules);
-    Run run {request, reader, output, messages};
+                      std::chrono::seconds(request.maxTimeSeconds), rules, pagesFor(request));
+    Run run {request, reader, output, messages, std::nullopt, std::nullopt, false};
+    if (!request.reportFile.isEmpty())
+        run.htmlReport.emplace(reportTitle(request), rules);
+    // The test cases of every shard are named alike: the shards' reports together are the
+    // whole's.
+    if (request.format == Format::Junit)
+        run.junitReport.emplace(sourceOf(request, false), rules, QDateTime::currentDateTime());
     int status = kTrouble;
     switch (request.action) {
     case Request::Action::PageText:
         status = pageText(run);
         break;
     case Request::Action::Compare:
-        status
-            = comparePair(run, request.documents.value(0), request.documents.value(1), PairPlace());
+        status = comparePair(run, request.documents.value(0), request.documents.value(1));
         break;
     case Request::Action::Pairs:
         status = comparePairs(run);
@@ -292,6 +440,12 @@ int RunCompare(const Request &request)
     case Request::Action::Exit:
         break;
     }
+    if (run.junitReport && output.state() == StandardOutput::State::Open)
+        run.write(run.junitReport->xml(double(clock.nsecsElapsed()) / 1e9));
+    if (run.htmlReport)
+        writeHtmlReport(run);
+    if (run.reportFailed)
+        status = kTrouble;
     return output.finish(status);
 }
 

@@ -1,8 +1,5 @@
 #include "cli/compare_report.h"
 
-#include "platform/file_names.h"
-#include "rules/comparable_lines.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,78 +7,6 @@
 namespace Cli {
 
 namespace {
-
-void countMissing(ComparedDocument &document)
-{
-    document.missingCount = 0;
-    for (const std::uint8_t flag : document.missing)
-        document.missingCount += flag ? 1 : 0;
-}
-
-void findMissing(ComparedDocument &source, const ComparedDocument &other)
-{
-    using namespace LineDifferences;
-    const LineSet otherLines(other.text, other.lines);
-    source.missing = LineDifferences::findMissing(source.text, source.lines, otherLines);
-    countMissing(source);
-}
-
-// Both ways under the line rules, as "Find Differences" compares under them.
-void findMissingUnder(const Rules::LineFilter &filter, ComparedDocument &one, ComparedDocument &two)
-{
-    const Rules::ComparableLines first = Rules::comparableLines(one.text, one.lines, filter);
-    const Rules::ComparableLines second = Rules::comparableLines(two.text, two.lines, filter);
-    one.missing = Rules::findMissing(first, second);
-    two.missing = Rules::findMissing(second, first);
-    one.ignoredCount = first.ignoredCount;
-    two.ignoredCount = second.ignoredCount;
-    countMissing(one);
-    countMissing(two);
-}
-
-QString escape(char32_t code)
-{
-    if (code > 0xFFFF)
-        return QStringLiteral("\\U%1").arg(uint(code), 8, 16, QLatin1Char('0'));
-    return QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0'));
-}
-
-bool hidden(char32_t code)
-{
-    switch (QChar::category(code)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    case QChar::Separator_Space:
-        return code != U' ';
-    default:
-        return false;
-    }
-}
-
-// The characters as the default format shows them: a tab as \t, the hidden ones escaped.
-void appendVisible(QString &shown, QStringView text)
-{
-    for (qsizetype i = 0; i < text.size();) {
-        const QChar c = text.at(i);
-        char32_t code = c.unicode();
-        qsizetype width = 1;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c, text.at(i + 1));
-            width = 2;
-        }
-        if (code == U'\t')
-            shown += QLatin1String("\\t");
-        else if (hidden(code))
-            shown += escape(code);
-        else
-            shown += text.mid(i, width);
-        i += width;
-    }
-}
 
 QString heading(const ComparedDocument &source, int sourceNumber, const ComparedDocument &other,
                 bool patterns)
@@ -139,49 +64,6 @@ QByteArray jsonLine(QJsonObject object, const PairPlace &place)
 
 } // namespace
 
-Comparison Compare(const QString &name1, const QString &text1, const QString &name2,
-                   const QString &text2, const Rules::RuleSet &rules)
-{
-    Comparison comparison;
-    comparison.one.name = name1;
-    comparison.one.text = text1;
-    comparison.one.lines = LineDifferences::cutLines(comparison.one.text);
-    comparison.two.name = name2;
-    comparison.two.text = text2;
-    comparison.two.lines = LineDifferences::cutLines(comparison.two.text);
-    comparison.ruled = !rules.isEmpty();
-    comparison.patterns = rules.hasPatterns();
-    const Rules::LineFilter filter(rules);
-    if (filter.isActive()) {
-        findMissingUnder(filter, comparison.one, comparison.two);
-        return comparison;
-    }
-    findMissing(comparison.one, comparison.two);
-    findMissing(comparison.two, comparison.one);
-    return comparison;
-}
-
-QString VisibleLine(QStringView line)
-{
-    qsizetype end = line.size();
-    while (end > 0 && line.at(end - 1) == QLatin1Char(' '))
-        --end;
-    QString shown;
-    shown.reserve(line.size());
-    appendVisible(shown, line.first(end));
-    for (qsizetype i = end; i < line.size(); ++i)
-        shown += escape(U' ');
-    return shown;
-}
-
-QString VisibleName(const QString &name)
-{
-    QString shown;
-    shown.reserve(name.size());
-    appendVisible(shown, FileNames::readable(name));
-    return shown;
-}
-
 QByteArray ForTerminal(const QByteArray &utf8)
 {
     const QString text = QString::fromUtf8(utf8);
@@ -192,7 +74,7 @@ QByteArray ForTerminal(const QByteArray &utf8)
         const bool lineEnd = code == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n';
         if ((code < 0x20 && code != 0 && code != u'\t' && code != u'\n' && !lineEnd)
             || (code >= 0x7F && code <= 0x9F))
-            shown += escape(code);
+            shown += Report::EscapedCodePoint(code);
         else
             shown += text.at(i);
     }
@@ -226,6 +108,9 @@ QByteArray FormatComparison(Format format, const Comparison &comparison, const P
         list(comparison.two, QLatin1String("2"));
         return out.toUtf8();
     }
+    case Format::Junit:
+        // One document of all the comparisons, written when they have all ended.
+        return {};
     case Format::Default:
         break;
     }
@@ -258,6 +143,7 @@ QByteArray FormatTrouble(Format format, const QString &name1, const QString &nam
              {QStringLiteral("document2"), QJsonObject {{QStringLiteral("name"), name2}}}},
             place);
     case Format::Lines:
+    case Format::Junit:
         return {};
     case Format::Default:
         break;

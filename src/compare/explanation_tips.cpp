@@ -1,10 +1,8 @@
 #include "compare/explanation_tips.h"
 
-#include "compare/closest_line.h"
-#include "compare/line_explanation.h"
 #include "compare/red_runs.h"
+#include "compare/run_explanations.h"
 #include "platform/rich_text_box.h"
-#include "rules/near_equals.h"
 #include "rules/window_rules.h"
 
 #include <QAction>
@@ -70,32 +68,22 @@ void yieldToTheWindow()
 
 } // namespace
 
-// The indexes of one run's documents, made once and then used by one thread only: the worker's,
-// or the window's for small documents.
+// The explanations of one run, made once and then used by one thread only: the worker's, or the
+// window's for small documents.
 struct ExplanationTips::Run
 {
-    std::unique_ptr<const ClosestLine::Index> indexes[2];
-    // What the folds (letter case, white space, invisible characters) would make equal, under the
-    // run's patterns.
-    std::unique_ptr<Rules::NearEquals> nearEquals[2];
+    std::unique_ptr<const RunExplanations> explanations;
     bool answeredAtOnce = false;
 
     void build(const QString (&rawTexts)[2], const Rules::LineFilter &filter)
     {
-        for (int i = 0; i < 2; ++i) {
-            indexes[i] = std::make_unique<const ClosestLine::Index>(
-                RichTextBox::fromDocumentText(rawTexts[i]));
-            nearEquals[i] = std::make_unique<Rules::NearEquals>(indexes[i]->text(), filter);
-        }
+        explanations = std::make_unique<const RunExplanations>(
+            RichTextBox::fromDocumentText(rawTexts[0]), RichTextBox::fromDocumentText(rawTexts[1]),
+            filter);
     }
     QString explain(const QString &line, int document) const
     {
-        const int other = 3 - document;
-        QString explanation = LineExplanation::explain(line, other, *indexes[other - 1]);
-        const QString nearly = nearEquals[other - 1]->explain(line, other);
-        if (!explanation.isEmpty() && !nearly.isEmpty())
-            explanation += QLatin1Char('\n') + nearly;
-        return explanation;
+        return explanations->explain(line, document);
     }
 };
 
@@ -257,9 +245,7 @@ std::optional<ExplanationTips::Line> ExplanationTips::explainableLine(RichTextBo
         const Rules::RunRules &run = *m_rules->lastRun();
         const int rule = run.filter().ruleFor(line.text);
         if (rule >= 0) {
-            line.ignored = QStringLiteral("Ignored: the rule \"%1\" takes this line out, so it "
-                                          "takes no part in the comparison.")
-                               .arg(run.rules().rules().at(rule).text());
+            line.ignored = RunExplanations::ignoredExplanation(run.rules(), rule);
             return line;
         }
     }
@@ -458,6 +444,7 @@ bool ExplanationTips::showMenu(RichTextBox *pane, QEvent *event)
     QMenu *menu = pane->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
+    menu->addActions(m_moreActions);
     if (m_editRules)
         menu->addAction(m_editRules);
     QAction *why = menu->addAction(QString::fromLatin1(kMenuEntry));

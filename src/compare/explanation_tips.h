@@ -74,6 +74,8 @@ public:
     // rule that took it out, and a red line by what the folds would make equal. `editRules`
     // opens the rules editor and joins the panes' edit menu.
     void setRules(const Rules::WindowRules *rules, QAction *editRules);
+    // Another of the window's commands for the panes' edit menu, before the rules editor's.
+    void addMenuAction(QAction *action) { m_moreActions.append(action); }
 
     // "Last run: ..." for the counts of lines missing from the other document.
     static QString countsText(int missingFrom1, int missingFrom2);
@@ -128,6 +130,7 @@ private:
     QString m_counts; // of the last run, or empty before it
     const Rules::WindowRules *m_rules = nullptr;
     QAction *m_editRules = nullptr;
+    QList<QAction *> m_moreActions;
     ToolTip m_toolTip;
     int m_requests = 0;
     int m_order = 0; // of the explanations given to the worker, the latest first

@@ -65,6 +65,11 @@ void WritePageTextFile(const QString &path, const QString &text)
 PageText ReadPageText(WebBrowser &browser, const QString &address)
 {
     browser.Navigate(address);
+    return FinishPageText(browser);
+}
+
+PageText FinishPageText(WebBrowser &browser)
+{
     PageText page;
     try {
         // The wait lets the event loop run; other commands may start in between.

@@ -16,6 +16,9 @@ struct PageText
 // Opens the address in the browser, waits for it to complete, takes the body's text and leaves the
 // engine quiet. Throws Failure. Everything that PageToTextFile does except the file.
 PageText ReadPageText(WebBrowser &browser, const QString &address);
+// The part of ReadPageText after the Navigate: waits for the page (at once when its wait is over
+// already), takes its text and leaves the engine quiet. Throws Failure.
+PageText FinishPageText(WebBrowser &browser);
 
 // The page text file: "temp.txt" in the folder named by TEMP, or, when TEMP is unset, in a folder
 // of this account alone (PrivatePageTextFolder). Throws Failure when that folder is refused.

@@ -7,16 +7,20 @@
 
 namespace RTB {
 
+bool MayReplace(const QString &path)
+{
+    if (!Main::FileExists(path))
+        return true;
+    const MsgBoxResult answer = MsgBox(QStringLiteral("Are you sure you wish to overwrite ") + path
+                                           + QStringLiteral(" ?"),
+                                       MsgBoxStyle::YesNo | MsgBoxStyle::DefaultButton1);
+    return answer == MsgBoxResult::Yes;
+}
+
 void SaveRTB(RichTextBox &pane, const QString &path)
 {
-    if (Main::FileExists(path)) {
-        const MsgBoxResult answer = MsgBox(QStringLiteral("Are you sure you wish to overwrite ")
-                                               + path + QStringLiteral(" ?"),
-                                           MsgBoxStyle::YesNo | MsgBoxStyle::DefaultButton1);
-        if (answer != MsgBoxResult::Yes)
-            return;
-    }
-    TextFileOutput::PrintWholeFile(path, pane.Text());
+    if (MayReplace(path))
+        TextFileOutput::PrintWholeFile(path, pane.Text());
 }
 
 } // namespace RTB

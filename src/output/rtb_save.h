@@ -11,4 +11,8 @@ namespace RTB {
 // the user has said Yes to the overwrite question. Throws Failure when the file cannot be written.
 void SaveRTB(RichTextBox &pane, const QString &path);
 
+// Whether the file may be written: it does not exist, or the user has said Yes to the overwrite
+// question.
+bool MayReplace(const QString &path);
+
 } // namespace RTB

@@ -158,6 +158,7 @@ void WebBrowser::Navigate(const QString &address)
     m_rendererUnresponsive = false;
     m_offeredAsDownload = false;
     setReadyState(READYSTATE_LOADING);
+    startWait();
     m_view->page()->load(m_loadedUrl);
 }
 
@@ -207,47 +208,10 @@ QUrl WebBrowser::LocationURL() const
 bool WebBrowser::WaitWhileLoading()
 {
     const quint64 navigation = m_navigation;
-    if (m_readyState != READYSTATE_COMPLETE) {
+    if (!loadWaitOver()) {
         QEventLoop loop;
-        connect(this, &WebBrowser::readyStateChanged, &loop, [&loop](int state) {
-            if (state == READYSTATE_COMPLETE)
-                loop.quit();
-        });
+        connect(this, &WebBrowser::loadWaitEnded, &loop, &QEventLoop::quit);
         connect(this, &WebBrowser::navigationEnded, &loop, &QEventLoop::quit);
-        // A long document that keeps arriving or keeps growing is not cut off: the bound is on
-        // the time without progress, under an overall cap.
-        QElapsedTimer overall;
-        overall.start();
-        QElapsedTimer sinceProgress;
-        sinceProgress.start();
-        auto progressed = [&sinceProgress] { sinceProgress.restart(); };
-        if (QWebEnginePage *current = page()) {
-            connect(current, &QWebEnginePage::loadProgress, &loop, progressed);
-            connect(current, &QWebEnginePage::urlChanged, &loop, progressed);
-        }
-        auto grown = std::make_shared<qint64>(-1);
-        QPointer<QEventLoop> waiting(&loop);
-        QTimer check;
-        connect(&check, &QTimer::timeout, &loop, [&, grown, waiting] {
-            if (std::chrono::milliseconds(sinceProgress.elapsed()) >= m_waitBound
-                || std::chrono::milliseconds(overall.elapsed()) >= m_overallBound) {
-                loop.quit();
-                return;
-            }
-            // The parser of a long document shows its progress only in the document itself.
-            QWebEnginePage *current = page();
-            if (current && m_documentArrived)
-                current->runJavaScript(QString::fromLatin1(kCountNodes),
-                                       QWebEngineScript::ApplicationWorld,
-                                       [grown, waiting, &sinceProgress](const QVariant &count) {
-                                           const qint64 now = count.toLongLong();
-                                           if (waiting && now != *grown) {
-                                               *grown = now;
-                                               sinceProgress.restart();
-                                           }
-                                       });
-        });
-        check.start(kProgressCheckInterval);
         loop.exec();
     }
     // Another command's load may have run inside the wait: what the engine holds now is not
@@ -256,7 +220,65 @@ bool WebBrowser::WaitWhileLoading()
         throw Failure(QStringLiteral("The load of %1 was ended by another load before its page "
                                      "could be read")
                           .arg(m_requestedUrl.toDisplayString()));
-    return m_readyState == READYSTATE_COMPLETE;
+    return m_waitCompleted;
+}
+
+void WebBrowser::startWait()
+{
+    if (!m_progressCheck) {
+        m_progressCheck = new QTimer(this);
+        connect(m_progressCheck, &QTimer::timeout, this, &WebBrowser::checkProgress);
+    }
+    m_waitOver = false;
+    m_waitCompleted = false;
+    m_nodeCount = -1;
+    m_loadClock.start();
+    m_sinceProgress.start();
+    m_progressCheck->start(kProgressCheckInterval);
+}
+
+void WebBrowser::noteProgress()
+{
+    if (!m_waitOver)
+        m_sinceProgress.restart();
+}
+
+void WebBrowser::checkProgress()
+{
+    // A long document that keeps arriving or keeps growing is not cut off: the bound is on the
+    // time without progress, under an overall cap.
+    if (std::chrono::milliseconds(m_sinceProgress.elapsed()) >= m_waitBound
+        || std::chrono::milliseconds(m_loadClock.elapsed()) >= m_overallBound) {
+        endWait(m_readyState == READYSTATE_COMPLETE);
+        return;
+    }
+    // The parser of a long document shows its progress only in the document itself.
+    QWebEnginePage *current = page();
+    if (!current || !m_documentArrived)
+        return;
+    current->runJavaScript(QString::fromLatin1(kCountNodes), QWebEngineScript::ApplicationWorld,
+                           [self = QPointer<WebBrowser>(this), navigation = m_navigation](
+                               const QVariant &count) {
+                               if (!self || self->m_navigation != navigation)
+                                   return;
+                               const qint64 now = count.toLongLong();
+                               if (now != self->m_nodeCount) {
+                                   self->m_nodeCount = now;
+                                   self->noteProgress();
+                               }
+                           });
+}
+
+void WebBrowser::endWait(bool completed)
+{
+    if (m_progressCheck)
+        m_progressCheck->stop();
+    if (m_waitOver)
+        return;
+    m_waitOver = true;
+    m_waitCompleted = completed;
+    m_waitTime = m_loadClock.isValid() ? m_loadClock.elapsed() : 0;
+    emit loadWaitEnded();
 }
 
 void WebBrowser::Stop()
@@ -265,6 +287,7 @@ void WebBrowser::Stop()
     ++m_navigation;
     if (m_settling)
         m_settling->cancel();
+    endWait(false);
     emit navigationEnded();
     if (!current)
         return;
@@ -318,6 +341,8 @@ void WebBrowser::setReadyState(int state)
     keepOutOfFocusChain();
     m_readyState = state;
     emit readyStateChanged(state);
+    if (state == READYSTATE_COMPLETE)
+        endWait(true);
 }
 
 void WebBrowser::keepOutOfFocusChain()
@@ -380,6 +405,8 @@ void WebBrowser::ensureEngine()
     m_view->setGeometry(rect());
     m_view->show();
 
+    connect(hidden, &QWebEnginePage::loadProgress, this, &WebBrowser::noteProgress);
+    connect(hidden, &QWebEnginePage::urlChanged, this, &WebBrowser::noteProgress);
     connect(hidden, &QWebEnginePage::loadStarted, this, [this] {
         if (!m_stopping)
             setReadyState(READYSTATE_LOADING);

@@ -3,6 +3,7 @@
 #include "platform/page_scope.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -16,6 +17,7 @@
 class LocalFileServer;
 class PageSettling;
 class QEventLoop;
+class QTimer;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -85,8 +87,18 @@ public:
     // Lets the event loop run until ReadyState is 4, the wait bound has passed without progress,
     // or the overall bound has passed; true when the page is complete. Throws Failure when another
     // Navigate or Stop ran inside the wait, as the engine then no longer holds the page that this
-    // wait was for.
+    // wait was for. Both bounds count from the Navigate, so a page that loads while the caller
+    // attends to other pages waits no longer in all; a wait that is over when it is called
+    // returns at once, with what was found when it ended.
     bool WaitWhileLoading();
+    // Whether the wait for the last Navigate's page is over: the page is complete or a bound has
+    // passed (or Stop ended it). loadWaitEnded tells when it comes to an end.
+    bool loadWaitOver() const { return m_waitOver; }
+    // How long the wait for the current load has run: until it ended, when it is over.
+    std::chrono::milliseconds loadWaitTime() const
+    {
+        return std::chrono::milliseconds(m_waitOver ? m_waitTime : m_loadClock.elapsed());
+    }
 
     // Ends the page: an empty document takes its place, so nothing of it runs any more and none
     // of its own navigations can complete while the next load waits. A page that did not
@@ -131,6 +143,8 @@ signals:
     void readyStateChanged(int state);
     // A Navigate or Stop has ended whatever load came before it.
     void navigationEnded();
+    // The wait for the current load has come to an end (see loadWaitOver).
+    void loadWaitEnded();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -148,6 +162,11 @@ private:
     static void runBounded(QEventLoop &loop, std::chrono::milliseconds bound);
     void killRenderer();
     void setReadyState(int state);
+    // The wait for a load: started by Navigate, watched for progress until it is over.
+    void startWait();
+    void noteProgress();
+    void checkProgress();
+    void endWait(bool completed);
 
     QWebEngineProfile *m_profile = nullptr;
     LocalFileServer *m_localFiles = nullptr;
@@ -177,6 +196,18 @@ private:
     bool m_stopping = false;
     // Counts the Navigate and Stop calls, so a wait knows whether its load is still the current.
     quint64 m_navigation = 0;
+    // The wait for the current load: how long it has run in all and since its last progress
+    // (more arrived, the address changed, the document grew), looked at every
+    // kProgressCheckInterval until it is over.
+    QElapsedTimer m_loadClock;
+    QElapsedTimer m_sinceProgress;
+    QTimer *m_progressCheck = nullptr;
+    qint64 m_nodeCount = -1;
+    bool m_waitOver = true;
+    // Whether the wait ended with the page complete, rather than at a bound: what it found then
+    // holds, however late the caller comes for the page.
+    bool m_waitCompleted = false;
+    qint64 m_waitTime = 0; // in milliseconds, once the wait is over
     std::chrono::milliseconds m_waitBound = kDefaultWaitBound;
     std::chrono::milliseconds m_overallBound = kOverallWaitBound;
     std::chrono::milliseconds m_scriptBound = kDefaultScriptBound;

@@ -24,6 +24,7 @@ private slots:
     void visibleName_data();
     void visibleName();
     void formats();
+    void runOptions();
 };
 
 void tst_CommandLine::parse_data()
@@ -79,7 +80,37 @@ void tst_CommandLine::parse_data()
                                    << "needs two documents, but 3 were given";
     QTest::newRow("compare, bad format")
         << args({"compare", "--format", "xml", "a", "b"}) << Action::Exit << none << 2
-        << "default, json or lines, not 'xml'";
+        << "default, json, lines or junit, not 'xml'";
+    QTest::newRow("compare, pairs with jobs, a shard, a report and junit")
+        << args({"compare", "-j", "3", "--shard", "2/5", "--report", "r.html", "--format", "junit",
+                 "--pairs", "p.tsv"})
+        << Action::Pairs << none << 0 << "";
+    QTest::newRow("compare, jobs for two documents")
+        << args({"compare", "--jobs", "1", "a", "b"}) << Action::Compare << QStringList {"a", "b"}
+        << 0 << "";
+    for (const char *jobs : {"0", "65", "-1", "two", ""})
+        QTest::newRow(qPrintable(QStringLiteral("compare, jobs '%1'").arg(QLatin1String(jobs))))
+            << args({"compare", "--jobs", jobs, "a", "b"}) << Action::Exit << none << 2
+            << QStringLiteral("The jobs must be a whole number of pages from 1 to 64, not '%1'.")
+                   .arg(QLatin1String(jobs));
+    for (const char *shard : {"0/3", "4/3", "1/0", "3", "1/2/3", "a/b", "/", "1/"})
+        QTest::newRow(qPrintable(QStringLiteral("compare, shard '%1'").arg(QLatin1String(shard))))
+            << args({"compare", "--shard", shard, "--pairs", "p.tsv"}) << Action::Exit << none << 2
+            << QStringLiteral("The shard must be K/N, whole numbers with 1 <= K <= N (such as "
+                              "2/4), not '%1'.")
+                   .arg(QLatin1String(shard));
+    QTest::newRow("compare, shard of two documents")
+        << args({"compare", "--shard", "1/2", "a", "b"}) << Action::Exit << none << 2
+        << "--shard takes a share of the pairs of --pairs";
+    QTest::newRow("compare, report of a page text")
+        << args({"compare", "--report", "r.html", "--page-text", "a"}) << Action::Exit << none << 2
+        << "--report reports comparisons; --page-text compares nothing.";
+    QTest::newRow("compare, report without a name")
+        << args({"compare", "--report", "", "a", "b"}) << Action::Exit << none << 2
+        << "--report needs the name of the file to write.";
+    QTest::newRow("compare, junit of a page text")
+        << args({"compare", "--format", "junit", "--page-text", "a"}) << Action::Exit << none << 2
+        << "--format junit reports comparisons";
     QTest::newRow("compare, format without value")
         << args({"compare", "a", "b", "--format"}) << Action::Exit << none << 2
         << "Missing value after '--format'";
@@ -182,8 +213,9 @@ void tst_CommandLine::parse()
 void tst_CommandLine::helpNamesEveryOption()
 {
     const QString help = Cli::CompareHelpText();
-    for (const char *option : {"--format", "--page-text", "--pairs", "--timeout", "--max-time",
-                               "--zero-terminated", "--help", "--version"})
+    for (const char *option :
+         {"--format", "--page-text", "--pairs", "--timeout", "--max-time", "--zero-terminated",
+          "--help", "--version", "--jobs", "--shard", "--report", "junit"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     const Request json = Cli::ParseCommandLine(
         {QStringLiteral("vantorel"), QStringLiteral("compare"), QStringLiteral("-f"),
@@ -349,6 +381,31 @@ void tst_CommandLine::formats()
     QCOMPARE(Cli::FormatComparison(Cli::Format::Lines, same, {}), QByteArray());
     QVERIFY(Cli::FormatComparison(Cli::Format::Json, same, {2, 5})
                 .contains(R"("line":5,"pair":2,"status":0})"));
+}
+
+void tst_CommandLine::runOptions()
+{
+    const Request request = Cli::ParseCommandLine(
+        {QStringLiteral("vantorel"), QStringLiteral("compare"), QStringLiteral("--jobs=7"),
+         QStringLiteral("--shard=2/5"), QStringLiteral("--report"), QStringLiteral("out.html"),
+         QStringLiteral("-f"), QStringLiteral("junit"), QStringLiteral("--pairs"),
+         QStringLiteral("p.tsv")});
+    QCOMPARE(request.jobs, 7);
+    QCOMPARE(request.reportFile, QStringLiteral("out.html"));
+    QCOMPARE(request.format, Cli::Format::Junit);
+    // Pairs 2, 7, 12, ... of the whole file.
+    QList<int> taken;
+    for (int pair = 1; pair <= 13; ++pair) {
+        if (request.shard.takes(pair))
+            taken.append(pair);
+    }
+    QCOMPARE(taken, (QList<int> {2, 7, 12}));
+    const Request plain
+        = Cli::ParseCommandLine({QStringLiteral("vantorel"), QStringLiteral("compare"),
+                                 QStringLiteral("a"), QStringLiteral("b")});
+    QCOMPARE(plain.jobs, 0);
+    QVERIFY(plain.shard.isWhole());
+    QVERIFY(plain.reportFile.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)

@@ -8,8 +8,8 @@
 #include "testkit/temp_folder.h"
 #include "testkit/test_files.h"
 
-#include <QDir>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,6 +55,11 @@ private slots:
     void progressIsClearedBeforeOtherOutput();
     void windowWithoutADisplay_data();
     void windowWithoutADisplay();
+    void jobsGiveTheSameOutput_data();
+    void jobsGiveTheSameOutput();
+    void shardsMakeTheWhole_data();
+    void shardsMakeTheWhole();
+    void reportsOfPairs();
 
 private:
     struct Run
@@ -77,6 +82,10 @@ private:
                   = QProcessEnvironment::systemEnvironment());
     QString fixture(const QString &name) const { return m_files.filePath(name); }
     QString expand(QString text) const;
+    // A pairs file of every kind of pair: lines that differ, equal documents, documents that
+    // cannot be read, a bad line, and pages that never finish (given first, so that later pairs
+    // end before them when pages load at once).
+    QString writeMixedPairs();
 
     QTemporaryDir m_files;
     LoopbackServer m_server;
@@ -728,6 +737,166 @@ void tst_CompareCommand::windowWithoutADisplay()
                             "compare' compares documents without one.\n"));
     QCOMPARE(result.out, QByteArray());
     QCOMPARE(result.status, 2);
+}
+
+QString tst_CompareCommand::writeMixedPairs()
+{
+    LoopbackServer::Answer stall = LoopbackServer::page(page("<p>first part"));
+    stall.kind = LoopbackServer::Answer::Kind::Stall;
+    m_server.route("/stall", stall);
+    const QString name = QStringLiteral("mixed-pairs.tsv");
+    TestFiles::write(fixture(name),
+                     expand(QStringLiteral("{server}/never\tone.html\n"
+                                           "one.html\ttwo.html\n"
+                                           "# a comment\n"
+                                           "one.html\tone copy.html\n"
+                                           "missing.html\tone.html\n"
+                                           "one.html\t{server}/missing\n"
+                                           "a line without a tab\n"
+                                           "{server}/one\t{server}/two\n"
+                                           "tricky1.html\ttricky2.html\n"
+                                           "one.html\t{server}/stall\n"
+                                           "two.html\tÜbersicht ä.htm\n"
+                                           "picture.png\tone.html\n"
+                                           "two.html\tone.html\n"))
+                         .toUtf8());
+    return name;
+}
+
+void tst_CompareCommand::jobsGiveTheSameOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("jobs");
+    QTest::newRow("default format, 4 pages") << QStringList() << "4";
+    QTest::newRow("json, 3 pages") << QStringList {QStringLiteral("--format=json")} << "3";
+    QTest::newRow("lines ended by NUL, 8 pages")
+        << QStringList {QStringLiteral("--format=lines"), QStringLiteral("-z")} << "8";
+    QTest::newRow("junit, 2 pages") << QStringList {QStringLiteral("--format=junit")} << "2";
+}
+
+void tst_CompareCommand::jobsGiveTheSameOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, jobs);
+    arguments << QStringLiteral("--timeout") << QStringLiteral("2") << QStringLiteral("--pairs")
+              << writeMixedPairs();
+    const Run one = run(arguments + QStringList {QStringLiteral("--jobs"), QStringLiteral("1")});
+    const Run many = run(arguments + QStringList {QStringLiteral("--jobs"), jobs});
+    QCOMPARE(one.status, 2);
+    QCOMPARE(many.status, one.status);
+    // JUnit tells how long each comparison took, and when and where the run was.
+    const QRegularExpression times(QStringLiteral(R"( (time|timestamp)="[^"]*")"));
+    QCOMPARE(QString::fromUtf8(many.out).remove(times), QString::fromUtf8(one.out).remove(times));
+    QCOMPARE(many.err, one.err);
+    // Every pair is there, the troubles among them.
+    QCOMPARE(one.err.count('\n'), 6);
+    const QByteArray expectedStart = arguments.contains(QStringLiteral("--format=json"))
+        ? "{\"document1\":{\"name\":\"" + m_server.url("/never").toUtf8()
+        : QByteArray();
+    QVERIFY2(one.out.startsWith(expectedStart), one.out.left(200).constData());
+}
+
+void tst_CompareCommand::shardsMakeTheWhole_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("shards");
+    QTest::newRow("json, 2 shards") << "json" << 2;
+    QTest::newRow("lines, 5 shards") << "lines" << 5;
+    QTest::newRow("junit, 3 shards") << "junit" << 3;
+}
+
+void tst_CompareCommand::shardsMakeTheWhole()
+{
+    QFETCH(QString, format);
+    QFETCH(int, shards);
+    QStringList arguments {QStringLiteral("--format"),  format,
+                           QStringLiteral("--timeout"), QStringLiteral("2"),
+                           QStringLiteral("--pairs"),   writeMixedPairs()};
+    // Lines end with NUL: a page's line may hold a line feed.
+    if (format == QLatin1String("lines"))
+        arguments << QStringLiteral("-z");
+    // A record of the output and the pair it belongs to.
+    const auto records = [&](const QByteArray &out) {
+        QList<QPair<int, QByteArray>> list;
+        if (format == QLatin1String("junit")) {
+            const QRegularExpression testCase(
+                QStringLiteral(R"(<testcase name="Pair (\d+) [^"]*"[^>]*?(/>|>.*?</testcase>))"),
+                QRegularExpression::DotMatchesEverythingOption);
+            const QRegularExpression time(QStringLiteral(R"( time="[^"]*")"));
+            for (const QRegularExpressionMatch &match :
+                 testCase.globalMatch(QString::fromUtf8(out)))
+                list.append({match.captured(1).toInt(), match.captured(0).remove(time).toUtf8()});
+            return list;
+        }
+        for (const QByteArray &line : out.split(format == QLatin1String("json") ? '\n' : '\0')) {
+            if (line.isEmpty())
+                continue;
+            const int pair = format == QLatin1String("json")
+                ? QJsonDocument::fromJson(line).object().value(QStringLiteral("pair")).toInt()
+                : line.left(line.indexOf('\t')).toInt();
+            list.append({pair, line});
+        }
+        return list;
+    };
+    const Run whole = run(arguments);
+    QList<QPair<int, QByteArray>> union_;
+    int worst = 0;
+    for (int k = 1; k <= shards; ++k) {
+        const Run shard = run(
+            arguments
+            + QStringList {QStringLiteral("--shard"), QStringLiteral("%1/%2").arg(k).arg(shards)});
+        QVERIFY(shard.status >= 0);
+        const QList<QPair<int, QByteArray>> taken = records(shard.out);
+        for (const auto &record : taken)
+            QVERIFY2((record.first - 1) % shards == k - 1, record.second.constData());
+        union_ += taken;
+        worst = std::max(worst, shard.status);
+    }
+    std::stable_sort(union_.begin(), union_.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QCOMPARE(union_, records(whole.out));
+    QCOMPARE(union_.isEmpty(), false);
+    QCOMPARE(worst, whole.status);
+    // More shards than pairs: a shard that takes none has nothing to compare.
+    const Run none = run(arguments + QStringList {QStringLiteral("--shard=13/13")});
+    QCOMPARE(none.status, 0);
+    QVERIFY2(none.err.contains("takes none of the 12 pairs"), none.err.constData());
+    QCOMPARE(records(none.out), (QList<QPair<int, QByteArray>>()));
+}
+
+void tst_CompareCommand::reportsOfPairs()
+{
+    const QString pairs = writeMixedPairs();
+    // The report goes to a file; standard output holds the JUnit XML, valid against the schema.
+    const Run result = run({QStringLiteral("--format=junit"), QStringLiteral("--timeout=2"),
+                            QStringLiteral("--report"), QStringLiteral("report.html"),
+                            QStringLiteral("--pairs"), pairs});
+    QCOMPARE(result.status, 2);
+    TestFiles::write(fixture(QStringLiteral("junit.xml")), result.out);
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"),
+                  {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                   QStringLiteral(VANTOREL_TEST_DATA "/junit/junit.xsd"),
+                   fixture(QStringLiteral("junit.xml"))});
+    QVERIFY2(xmllint.waitForStarted(), "xmllint (package libxml2-utils) is needed");
+    QVERIFY(xmllint.waitForFinished(60000));
+    QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+    QVERIFY2(result.out.contains(R"(tests="12" failures="4" errors="6")"), result.out.constData());
+    const QByteArray html = TestFiles::read(fixture(QStringLiteral("report.html")));
+    QVERIFY2(html.startsWith("<!DOCTYPE html>"), html.left(200).constData());
+    QCOMPARE(html.count("<tr><td><a href=\"#p"), 12);
+
+    // A report that cannot be written is trouble, told, and takes nothing from the results.
+    const Run unwritable = run({QStringLiteral("--format=json"), QStringLiteral("--report"),
+                                QStringLiteral("no such folder/report.html"),
+                                QStringLiteral("one.html"), QStringLiteral("one copy.html")});
+    QCOMPARE(unwritable.status, 2);
+    QVERIFY2(unwritable.err.startsWith("vantorel: The report \"no such folder/report.html\" could "
+                                       "not be written: "),
+             unwritable.err.constData());
+    QCOMPARE(
+        QJsonDocument::fromJson(unwritable.out).object().value(QStringLiteral("status")).toInt(-1),
+        0);
 }
 
 QTEST_MAIN(tst_CompareCommand)

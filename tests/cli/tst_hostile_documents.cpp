@@ -69,6 +69,11 @@ void tst_HostileDocuments::initTestCase()
                      "<html><body><p id='t'></p><script src='../notes/secret.js'></script>"
                      "<script>document.getElementById('t').textContent ="
                      " String(window.plantedSecret);</script></body></html>");
+    // Pages that load at once each get the same hardening: here the hostile pages load beside
+    // others, on the second and later pages.
+    TestFiles::write(path(QStringLiteral("home/Downloads/hostile-pairs.tsv")),
+                     "plain.html\trefresh.html\nplain.html\tscript.html\n"
+                     "refresh.html\tscript.html\n");
 }
 
 tst_HostileDocuments::Run tst_HostileDocuments::run(const QStringList &arguments, bool terminal)
@@ -156,6 +161,12 @@ void tst_HostileDocuments::outputCarriesNoSecret_data()
         << QStringList {QStringLiteral("compare"), QStringLiteral("script.html"),
                         QStringLiteral("plain.html")}
         << 1 << QByteArray();
+    QTest::newRow("pairs of such pages loading at once, with a report")
+        << QStringList {QStringLiteral("compare"),   QStringLiteral("--jobs"),
+                        QStringLiteral("4"),         QStringLiteral("--report"),
+                        QStringLiteral("report.html"), QStringLiteral("--pairs"),
+                        QStringLiteral("hostile-pairs.tsv")}
+        << 2 << QByteArray("Pair 3 (line 3): document 1, \"refresh.html\", ");
 }
 
 void tst_HostileDocuments::outputCarriesNoSecret()
@@ -168,6 +179,13 @@ void tst_HostileDocuments::outputCarriesNoSecret()
     QVERIFY2(!result.err.contains(m_token), result.err.constData());
     QCOMPARE(result.status, status);
     QVERIFY2(result.err.contains(told), result.err.constData());
+    const qsizetype report = arguments.indexOf(QStringLiteral("--report"));
+    if (report >= 0) {
+        const QByteArray html
+            = TestFiles::read(path(QStringLiteral("home/Downloads/") + arguments.at(report + 1)));
+        QVERIFY(html.contains("</html>"));
+        QVERIFY(!html.contains(m_token));
+    }
 }
 
 QTEST_MAIN(tst_HostileDocuments)

@@ -1,0 +1,71 @@
+#include "output/report_command.h"
+
+#include "app/form1.h"
+#include "compare/text_comparison.h"
+#include "output/rtb_save.h"
+#include "platform/rich_text_box.h"
+#include "platform/text_file_output.h"
+#include "report/html_report.h"
+#include "rules/window_rules.h"
+#include "support/error_trap.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QKeySequence>
+
+namespace ReportCommand {
+
+namespace {
+
+// The documents as the panes hold them, compared under the rules of the last run (or those in
+// force, before the first), as "Find Differences" compared them.
+QByteArray windowReport(const Form1 &form)
+{
+    const Rules::RuleSet rules
+        = form.rules().lastRun() ? form.rules().lastRun()->rules() : form.rules().rules();
+    // Each document as its frame names it.
+    const QString names[2] = {form.Frame1->title(), form.Frame3->title()};
+    QString texts[2];
+    for (int i = 0; i < 2; ++i)
+        texts[i] = RichTextBox::fromDocumentText(form.fullTextPane(i + 1)->document()->toRawText());
+    Report::HtmlReport report(QStringLiteral("%1 and %2").arg(names[0], names[1]), rules);
+    report.add({0, 0, names[0], names[1],
+                TextComparison::compare(names[0], texts[0], names[1], texts[1], rules), QString()});
+    return report.html();
+}
+
+} // namespace
+
+QAction *Install(Form1 &form)
+{
+    auto *action = new QAction(QStringLiteral("Save Report..."), &form);
+    action->setObjectName(QStringLiteral("SaveReportAction"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setToolTip(QStringLiteral("Save both documents, their differences and why each line "
+                                      "is red as a web page that any browser opens"));
+    form.addAction(action);
+    QObject::connect(action, &QAction::triggered, &form, [&form] { SaveReport(form); });
+    return action;
+}
+
+void SaveReport(Form1 &form)
+{
+    ErrorTrap trap(QStringLiteral("Form1.SaveReport"));
+    CommonDialog &dialog = form.CommonDialog1;
+    QString fileName;
+    trap.step(100, [&] { dialog.DialogTitle = QStringLiteral("Save Report"); });
+    trap.step(102, [&] {
+        dialog.Filter = QStringLiteral("Web Pages(*.html)|*.html;*.htm|All Files (*.*)|*.*|");
+    });
+    trap.step(104, [&] { dialog.ShowSave(); });
+    trap.step(106, [&] { fileName = dialog.FileName; });
+    if (trap.test(108, [&] { return fileName.isEmpty(); }))
+        return;
+    trap.step(110, [&] { form.setMousePointer(Form1::Pointer::Hourglass); });
+    if (trap.test(112, [&] { return RTB::MayReplace(fileName); }))
+        trap.step(114, [&] { TextFileOutput::WriteWholeFile(fileName, windowReport(form)); });
+    trap.step(116, [&] { form.setMousePointer(Form1::Pointer::Default); });
+}
+
+} // namespace ReportCommand

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "compare/text_comparison.h"
+#include "rules/rule_set.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QIODevice;
+class QTemporaryFile;
+
+// A report of comparisons as one HTML file that any browser opens, also on a phone: for each pair
+// the two full texts with their red lines as the window colours them (the lines that the rules
+// ignored in grey), the two lists of missing lines, the counts, the rules in force and, on each
+// red line, why it is red. With many pairs a summary table comes first.
+//
+// The file is self-contained and inert: it loads nothing, runs no script and needs none, and every
+// text that comes from a page or a name is escaped, so that no page can make the report run or
+// load anything; a Content-Security-Policy that allows only the report's own style sheet says the
+// same to the browser.
+namespace Report {
+
+// One comparison of a report, or a pair that could not be compared.
+struct PairOutcome
+{
+    // The pair's number and line in the pairs file; 0 for a comparison that is not one of pairs.
+    int number = 0;
+    int line = 0;
+    QString name1;
+    QString name2;
+    std::optional<TextComparison::Comparison> comparison;
+    // Why the pair could not be compared, when it could not.
+    QString trouble;
+};
+
+class HtmlReport
+{
+public:
+    // The title names what was compared (two documents, or a pairs file with its shard). The
+    // rules are those in force for every comparison of the report.
+    HtmlReport(QString title, Rules::RuleSet rules);
+    ~HtmlReport();
+    HtmlReport(const HtmlReport &) = delete;
+    HtmlReport &operator=(const HtmlReport &) = delete;
+
+    // Adds the pair's section, in the order of the calls. Explains every red line now, so that
+    // the comparison's texts need not be kept: the sections wait in a temporary file, so that
+    // a report of thousands of pairs holds one pair at a time in memory. Throws Failure when
+    // that file cannot be written.
+    void add(const PairOutcome &outcome);
+
+    // Writes the whole report, in UTF-8, to the device: with more than one pair, or any pair
+    // from a pairs file, a summary table comes before the sections. Throws Failure when the
+    // report cannot be read back or written.
+    void write(QIODevice &device) const;
+    // The whole report in memory.
+    QByteArray html() const;
+
+    // The report's style sheet and the Content-Security-Policy that admits it alone.
+    static QString styleSheet();
+    static QString contentSecurityPolicy();
+
+private:
+    struct Summary
+    {
+        int number = 0;
+        int line = 0;
+        QString names;
+        int status = 0;
+        int missing[2] = {0, 0};
+        QString anchor;
+    };
+
+    QString m_title;
+    Rules::RuleSet m_rules;
+    QList<Summary> m_summaries;
+    std::unique_ptr<QTemporaryFile> m_sections;
+    bool m_fromPairs = false;
+};
+
+// Text as it goes into HTML: escaped so that it is never markup, with control characters (and
+// the characters that reorder text) marked so that a reader sees them while the text stays
+// exactly the page's. A NUL becomes U+FFFD, as HTML cannot hold it.
+QString EscapeHtmlText(QStringView text);
+// An attribute's value, for a quoted attribute: escaped, a control character shown as \uXXXX
+// (a line feed kept).
+QString EscapeHtmlAttribute(QStringView text);
+
+} // namespace Report
