@@ -6,8 +6,6 @@
 #include "platform/runtime.h"
 #include "rules/window_rules.h"
 
-#include <QTextDocument>
-
 #include <algorithm>
 #include <climits>
 
@@ -31,7 +29,7 @@ public:
         , m_length(pane.textLength())
     {
         m_connection = QObject::connect(
-            pane.document(), &QTextDocument::contentsChange,
+            &pane, &RichTextBox::contentsChange,
             [this](int position, int removed, int) { notice(position, removed); });
     }
     ~PaneWatch() { QObject::disconnect(m_connection); }
