@@ -132,6 +132,7 @@ Form1::Form1(QWidget *parent)
         this, {{RichTextBox1, RichTextBox2}, {RichTextBox3, RichTextBox4}, PushButton1},
         [this] { return Comparing; });
     connect(this, &Form1::findDifferencesEnded, tips, &ExplanationTips::finishRun);
+    connect(this, &Form1::findDifferencesStopped, tips, &ExplanationTips::forget);
     tips->setRules(m_rules, m_rulesAction);
     tips->addMenuAction(ReportCommand::Install(*this));
     new DifferenceTravel(this, {RichTextBox1, RichTextBox2}, {RichTextBox3, RichTextBox4});

@@ -33,11 +33,7 @@ template<typename Work> auto run(Work work)
     auto shared = std::make_shared<Shared>();
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
-    const QMetaObject::Connection stopWatch = QObject::connect(
-        &OperationMonitor::instance(), &OperationMonitor::stopRequested, &loop, [&] {
-            if (LongOperation::stopRequested())
-                loop.quit();
-        });
+    LongOperation::quitOnStop(loop);
     std::thread worker([shared, waiting, work = std::move(work)]() mutable {
         try {
             shared->result.emplace(work(shared->stop));
@@ -55,7 +51,6 @@ template<typename Work> auto run(Work work)
     });
     if (!shared->done && !LongOperation::stopRequested())
         loop.exec();
-    QObject::disconnect(stopWatch);
     if (!shared->done)
         shared->stop = true;
     worker.join();

@@ -1,7 +1,14 @@
 #include "platform/long_operation.h"
 
+#include <QEventLoop>
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <cmath>
+
+// The operations as they start, change stage and end; off unless asked for (a test that closes
+// the window during a given stage waits for it here).
+Q_LOGGING_CATEGORY(lcOperations, "vantorel.operations", QtWarningMsg)
 
 namespace {
 
@@ -25,6 +32,7 @@ LongOperation::LongOperation(int document, QString activity)
 {
     m_clock.start();
     operations().push_back(this);
+    qCDebug(lcOperations, "started: %s (document %d)", qPrintable(m_activity), m_document);
     emit OperationMonitor::instance().started(this);
 }
 
@@ -32,11 +40,14 @@ LongOperation::~LongOperation()
 {
     std::vector<LongOperation *> &open = operations();
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
-    if (m_stopped) {
+    // Only an operation that a stop ended puts anything back: one that was asked too late, after
+    // its last look, has done its work.
+    if (m_stopping) {
         // Put back in the reverse order of keeping.
         for (auto it = m_restores.rbegin(); it != m_restores.rend(); ++it)
             (*it)();
     }
+    qCDebug(lcOperations, "ended: %s", m_stopping ? "stopped" : "done");
     emit OperationMonitor::instance().ended(this);
 }
 
@@ -68,6 +79,7 @@ void LongOperation::setStage(const QString &activity, double from, double to)
     if (!operation)
         return;
     operation->m_activity = activity;
+    qCDebug(lcOperations, "stage: %s", qPrintable(activity));
     operation->m_stageFrom = from;
     operation->m_stageTo = to;
     operation->m_progress = from;
@@ -86,6 +98,18 @@ bool LongOperation::stopRequested()
 {
     const LongOperation *operation = current();
     return operation && operation->m_stopped;
+}
+
+void LongOperation::quitOnStop(QEventLoop &loop)
+{
+    LongOperation *operation = current();
+    if (!operation)
+        return;
+    QObject::connect(&OperationMonitor::instance(), &OperationMonitor::stopRequested, &loop,
+                     [&loop, operation] {
+                         if (operation->stopped())
+                             loop.quit();
+                     });
 }
 
 void LongOperation::stop()

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+class QEventLoop;
+
 #include <exception>
 #include <functional>
 #include <vector>
@@ -33,15 +35,17 @@ public:
     // Throws OperationStopped when the user has stopped the innermost operation.
     static void checkpoint();
     static bool stopRequested();
+    // Ends the loop (a wait) once the operation that is innermost now is asked to stop.
+    static void quitOnStop(QEventLoop &loop);
 
     // Asks this operation to stop at its next checkpoint.
     void stop();
     // Asks every open operation to stop.
     static void stopAll();
     bool stopped() const { return m_stopped; }
-    // What the operation puts back should it be stopped: called when it ends stopped.
+    // What the operation puts back should a stop end it: called when it ends.
     void onStopped(std::function<void()> restore) { m_restores.push_back(std::move(restore)); }
-    // Whether it ended (or is ending) through a stop: set once OperationStopped was thrown.
+    // The stop has ended (is ending) the operation: OperationStopped was thrown for it.
     void markStopping() { m_stopping = true; }
 
     int document() const { return m_document; }

@@ -1,6 +1,6 @@
 #include "platform/memory_budget.h"
 
-#include "platform/failure.h"
+#include "platform/long_operation.h"
 
 #include <QFile>
 
@@ -98,7 +98,9 @@ void ensureRoomFor(qint64 needed, const QString &what)
     if (available < 0 || needed <= available)
         return;
     const auto megabytes = [](qint64 bytes) { return QString::number((bytes + (1 << 19)) >> 20); };
-    throw Failure(QStringLiteral("%1 is too large to hold in this machine's memory: it needs "
+    if (LongOperation *operation = LongOperation::current())
+        operation->markStopping();
+    throw Refusal(QStringLiteral("%1 is too large to hold in this machine's memory: it needs "
                                  "about %2 MB, and %3 MB are free.")
                       .arg(what, megabytes(needed), megabytes(available)));
 }

@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <memory>
 
@@ -162,6 +163,16 @@ QAccessibleInterface *accessiblePane(const QString &className, QObject *object)
 }
 
 } // namespace
+
+struct RichTextBox::Content
+{
+    bool inStore = false;
+    TextStore store;
+    bool wrapsAnywhere = false;
+    QTextDocumentFragment fragment;
+    int anchor = 0;
+    int position = 0;
+};
 
 QColor colourFromVb(int colourValue)
 {
@@ -313,6 +324,51 @@ void RichTextBox::setPreparedText(TextStore::Prepared prepared)
         takeIntoStore(std::move(prepared));
     else
         setDocumentText(prepared.text);
+}
+
+std::shared_ptr<const RichTextBox::Content> RichTextBox::content() const
+{
+    auto kept = std::make_shared<Content>();
+    kept->inStore = m_view != nullptr;
+    if (m_view) {
+        // The store's text is shared, not copied, until one of the two changes.
+        kept->store = m_view->store();
+        kept->wrapsAnywhere = m_view->wrapsAnywhere();
+        kept->anchor = m_view->anchor();
+        kept->position = m_view->position();
+    } else {
+        kept->fragment = QTextDocumentFragment(document());
+        kept->anchor = textCursor().anchor();
+        kept->position = textCursor().position();
+    }
+    return kept;
+}
+
+void RichTextBox::restoreContent(const std::shared_ptr<const Content> &content)
+{
+    if (content->inStore) {
+        const int oldLength = textLength();
+        {
+            const QScopedValueRollback moving(m_moving, true);
+            if (!m_view) {
+                document()->clear();
+                createView();
+            }
+            m_view->setContent(content->store, content->wrapsAnywhere);
+            m_view->setSelection(content->anchor, content->position);
+        }
+        emit contentsChange(0, oldLength, textLength());
+        emit textChanged();
+        return;
+    }
+    if (m_view)
+        leaveStore();
+    document()->clear();
+    QTextCursor(document()).insertFragment(content->fragment);
+    QTextCursor caret(document());
+    caret.setPosition(qBound(0, content->anchor, textLength()));
+    caret.setPosition(qBound(0, content->position, textLength()), QTextCursor::KeepAnchor);
+    setTextCursor(caret);
 }
 
 void RichTextBox::setDocumentText(const QString &text)

@@ -77,6 +77,11 @@ public:
     // A plain text prepared elsewhere (see TextStore::prepare) as the whole content, as setText.
     void setPreparedText(TextStore::Prepared prepared);
 
+    // What the pane holds, to be put back whole later: text, colours, formats and selection.
+    struct Content;
+    std::shared_ptr<const Content> content() const;
+    void restoreContent(const std::shared_ptr<const Content> &content);
+
     int SelStart() const;
     void setSelStart(int start);
     int SelLength() const;

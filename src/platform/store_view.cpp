@@ -172,6 +172,23 @@ void StoreView::setText(TextStore::Prepared prepared)
         emit cursorPositionChanged();
 }
 
+void StoreView::setContent(const TextStore &store, bool wrapsAnywhere)
+{
+    const int removed = m_store.length();
+    m_store = store;
+    m_layout.textChanged();
+    m_anchor = m_position = 0;
+    m_typingColour.reset();
+    m_xValid = false;
+    m_topUnit = m_topLine = 0;
+    m_wrapsAnywhere = !wrapsAnywhere; // so that the change below lays out afresh
+    setWrapsAnywhere(wrapsAnywhere);
+    syncScrollBars();
+    m_pane.viewport()->update();
+    sendAccessibleChange(0, removed, m_store.text());
+    emit contentsChange(0, removed, m_store.length());
+}
+
 void StoreView::replace(int position, int removed, QStringView inserted, const QColor &colour)
 {
     position = std::clamp(position, 0, m_store.length());

@@ -45,6 +45,8 @@ public:
     // An edit: `removed` characters at `position` give way to `inserted` (in pane text, taking
     // the colour given); the selection moves with the text around it.
     void replace(int position, int removed, QStringView inserted, const QColor &colour = {});
+    // A store's content as a whole, as it was kept: the caret at the start, the view at the top.
+    void setContent(const TextStore &store, bool wrapsAnywhere);
     // The text grows to `whole`, which starts with the text as it is.
     void extend(const QString &whole);
     void colour(std::vector<TextRange> ranges, const QColor &colour);

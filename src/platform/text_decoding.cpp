@@ -61,7 +61,10 @@ std::optional<QString> decode(const QByteArray &bytes, const std::atomic<bool> &
     if (bytes.contains('\0'))
         return std::nullopt;
     QStringDecoder utf8(QStringConverter::Utf8);
-    QString text(bytes.size(), Qt::Uninitialized);
+    // With room for a few more characters, so that a pane can add to the text in place (its
+    // closing carriage return) instead of copying it whole.
+    constexpr qsizetype kRoom = 64;
+    QString text(bytes.size() + kRoom, Qt::Uninitialized);
     QChar *end = text.data();
     for (qsizetype at = 0; at < bytes.size(); at += kPart) {
         if (stop) {
