@@ -2,6 +2,7 @@
 
 #include "app/accessible_menus.h"
 #include "app/document_drops.h"
+#include "app/operation_progress.h"
 #include "app/program_icon.h"
 #include "compare/difference_travel.h"
 #include "compare/explanation_tips.h"
@@ -136,6 +137,8 @@ Form1::Form1(QWidget *parent)
     tips->setRules(m_rules, m_rulesAction);
     tips->addMenuAction(ReportCommand::Install(*this));
     new DifferenceTravel(this, {RichTextBox1, RichTextBox2}, {RichTextBox3, RichTextBox4});
+    // Progress and a way to stop, for loads and runs that take a while.
+    new OperationProgress(*this);
     DocumentDrops::Install(*this);
 }
 
