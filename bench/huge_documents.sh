@@ -16,7 +16,7 @@
 # hand (takes some minutes; more with a baseline that cannot load the page):
 #   bench/huge_documents.sh [build folder]                default: build
 # Environment: BASELINE=path/to/other/build   DOCS=/tmp/vantorel-huge-bench (the documents)
-#              LIMIT=900 (seconds a step may take)   RUNS=3 (Chromium runs)
+#              LIMIT=900 (seconds a step may take)   RUNS=1 (Chromium runs; one takes minutes)
 #              PAGE_BYTES=100000000   PLATFORM=offscreen (or xcb, with a display)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -62,10 +62,10 @@ if [[ -n "${BASELINE:-}" ]]; then
     builds=("before $BASELINE/bench/bench_huge_documents" "${builds[@]}")
 fi
 chromium --version
-run chromium "$build/bench/bench_huge_documents" page chromium "$docs/page.htm" "$(command -v chromium)" --runs "${RUNS:-3}"
+run chromium "$build/bench/bench_huge_documents" page chromium "$docs/page.htm" "$(command -v chromium)" --runs "${RUNS:-1}"
 for entry in "${builds[@]}"; do
     read -r tag program <<< "$entry"
-    run "$tag" "$program" page load-html "$docs/page.htm"
+    run "$tag" "$program" page load-html "$docs/page.htm" "$docs/page.txt"
     run "$tag" "$program" 1m documents "$docs/1m.A.txt" "$docs/1m.B.txt"
     run "$tag" "$program" 100k documents "$docs/100k.A.txt" "$docs/100k.B.txt"
     run "$tag" "$program" word documents "$docs/word.A.txt" "$docs/word.B.txt"
@@ -98,15 +98,15 @@ for step in ("fill document 1", "fill document 2", "Find Differences, mode 1", "
 
 def cells(values):
     if values is None:
-        return f"{'-':>9}{'-':>9}{'-':>8}"
-    ms, gap, peak = values[0], values[1], values[2]
-    return f"{ms:>9}{gap:>9}{peak:>8}"
+        return f"{'-':>9}{'-':>9}{'-':>9}{'-':>8}"
+    ms, cpu, gap, peak = values[0], values[1], values[2], values[3]
+    return f"{ms:>9}{cpu:>9}{gap:>9}{peak:>8}"
 
-head = "".join(f"{t + ': ms   gap ms  peak MB':>27}" for t in tags)
+head = "".join(f"{t + ': ms   cpu ms   gap ms  peak MB':>37}" for t in tags)
 print(f"\n{'step':<34}{head}   goal (met by the last build?)")
 if chromium:
     print(f"{'Chromium load + innerText':<34}{chromium:>9.0f}   "
-          + next(r[6] for r in rows if r[0] == "chromium"))
+          + next(r[7] for r in rows if r[0] == "chromium"))
 for key, title in scenarios:
     print(title)
     steps = []
@@ -119,15 +119,15 @@ for key, title in scenarios:
         last = figures.get((tags[-1], key, step))
         verdict = ""
         if last and text:
-            ok = "did not complete" not in last[3]
+            ok = "did not complete" not in last[4]
             if key == "page":
-                ok = ok and last[3].endswith(" lines") and int(last[3].split()[0]) >= page_lines
+                ok = ok and "the page's text" in last[4] and "NOT" not in last[4]
             if limit_ms is not None:
                 ok = ok and float(last[0]) <= limit_ms
             if limit_gap is not None:
-                ok = ok and float(last[1]) <= limit_gap
+                ok = ok and float(last[2]) <= limit_gap
             verdict = f"{text} ({'yes' if ok else 'NO'})"
-        notes = "; ".join(f"{t}: {figures[(t, key, step)][3]}" for t in tags
-                          if figures.get((t, key, step)) and figures[(t, key, step)][3])
+        notes = "; ".join(f"{t}: {figures[(t, key, step)][4]}" for t in tags
+                          if figures.get((t, key, step)) and figures[(t, key, step)][4])
         print(line + verdict + (f"   [{notes}]" if notes else ""))
 EOF
