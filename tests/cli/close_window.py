@@ -2,7 +2,10 @@
 """Asks a top-level X11 window to close, as a window manager's close button does (WM_DELETE_WINDOW).
 
 Usage: close_window.py TITLE
-Waits up to ten seconds for a shown window of that title; exits with 0 once the request is sent, 1 when
+Waits up to ten seconds for a shown window of that title and asks it to close, printing "sent" at
+once. A program may put a new window in the place of the one asked (Qt does so when a view that
+draws with OpenGL first appears in it): the new one is asked again, with "sent" printed again.
+Exits with 0 once no window of the title is left, or ten seconds after the last request; 1 when
 no such window appeared.
 """
 import sys
@@ -26,6 +29,15 @@ def find(screen, title):
     return None
 
 
+def ask_to_close(screen, window):
+    delete = screen.intern_atom("WM_DELETE_WINDOW")
+    protocols = screen.intern_atom("WM_PROTOCOLS")
+    window.send_event(protocol.event.ClientMessage(
+        window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+    screen.flush()
+    print("sent", flush=True)
+
+
 def main():
     title = sys.argv[1]
     screen = display.Display()
@@ -36,11 +48,17 @@ def main():
         window = find(screen, title)
     if window is None:
         return 1
-    delete = screen.intern_atom("WM_DELETE_WINDOW")
-    protocols = screen.intern_atom("WM_PROTOCOLS")
-    window.send_event(protocol.event.ClientMessage(
-        window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-    screen.flush()
+    ask_to_close(screen, window)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+        shown = find(screen, title)
+        if shown is None:
+            return 0
+        if shown.id != window.id:
+            window = shown
+            ask_to_close(screen, window)
+            deadline = time.monotonic() + 10
     return 0
 
 

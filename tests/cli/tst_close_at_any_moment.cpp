@@ -139,17 +139,36 @@ void tst_CloseAtAnyMoment::closeEndsTheProgram()
     }
     QVERIFY2(seen == occurrence, log.constData());
 
+    // The time to end counts from the last request to close: a window that Qt put in the place
+    // of the one asked is asked again.
     QProcess close;
     close.start(QStringLiteral(VANTOREL_TEST_DATA "/../cli/close_window.py"),
                 {QStringLiteral("Vantorel")});
-    QVERIFY(close.waitForFinished(15000));
-    QVERIFY2(close.exitCode() == 0, close.readAllStandardError().constData());
+    QVERIFY(close.waitForStarted());
     QElapsedTimer closing;
-    closing.start();
-    const bool finished = program.waitForFinished(10000);
-    const qint64 ended = closing.elapsed();
+    int requests = 0;
+    const auto readRequests = [&] {
+        while (close.canReadLine()) {
+            if (close.readLine().trimmed() == "sent") {
+                ++requests;
+                closing.start();
+            }
+        }
+    };
+    QElapsedTimer overall;
+    overall.start();
+    while (program.state() != QProcess::NotRunning && overall.elapsed() < 20000) {
+        program.waitForFinished(20);
+        close.waitForReadyRead(0);
+        readRequests();
+    }
+    // A program that ended before its request was read here ended at once.
+    const qint64 ended = requests ? closing.elapsed() : 0;
     log += program.readAllStandardError();
-    QVERIFY2(finished, log.constData());
+    QVERIFY(close.waitForFinished(15000));
+    readRequests();
+    QVERIFY2(close.exitCode() == 0 && requests > 0, close.readAllStandardError().constData());
+    QVERIFY2(program.state() == QProcess::NotRunning, log.constData());
     QVERIFY2(ended <= kCloseBoundMs,
              qPrintable(QStringLiteral("ended %1 ms after the close").arg(ended)));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
