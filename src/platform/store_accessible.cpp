@@ -1,6 +1,7 @@
 #include "platform/store_accessible.h"
 
 #include "platform/rich_text_box.h"
+#include "platform/store_layout.h"
 
 #include <QMap>
 #include <QTextBoundaryFinder>
@@ -72,18 +73,8 @@ QString StoreAccessible::text(int startOffset, int endOffset) const
         return {};
     // As Qt's editor gives its document's text: paragraph ends as line feeds, and the line
     // separators and stand-ins that the document holds.
-    QString text = pane()->Text().mid(startOffset, endOffset - startOffset);
-    for (QChar &c : text) {
-        if (c == QLatin1Char('\r'))
-            c = QLatin1Char('\n');
-        else if (c == QLatin1Char('\n'))
-            c = QChar::LineSeparator;
-        else if (c == QChar(0xFDD0))
-            c = QChar(0xFDEE);
-        else if (c == QChar(0xFDD1))
-            c = QChar(0xFDEF);
-    }
-    return text;
+    return StoreLayout::displayForm(pane()->Text().mid(startOffset, endOffset - startOffset))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
 int StoreAccessible::characterCount() const { return pane()->textLength(); }

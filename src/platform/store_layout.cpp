@@ -201,9 +201,13 @@ int StoreLayout::unitAt(int position) const
 
 QString StoreLayout::displayText(int start, int end) const
 {
-    // The characters that Qt's text document shows in place of the pane's: a line feed is a
-    // line break within the paragraph, and two noncharacters are held as two others.
-    QString text = m_store.text().mid(start, end - start);
+    return displayForm(m_store.text().mid(start, end - start));
+}
+
+QString StoreLayout::displayForm(QString text)
+{
+    // A line feed is a line break within the paragraph, and two noncharacters are held as two
+    // others.
     for (QChar &c : text) {
         if (c == QLatin1Char('\n'))
             c = QChar::LineSeparator;

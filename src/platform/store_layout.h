@@ -69,6 +69,8 @@ public:
     int linesOf(int index) const { return m_lines[std::size_t(index)]; }
     // True when laying out changed some count since the last call.
     bool takeCountsChanged();
+    // The characters that Qt's text document shows in place of a pane text's.
+    static QString displayForm(QString text);
 
 private:
     struct LongParagraph

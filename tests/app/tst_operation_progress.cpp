@@ -4,6 +4,7 @@
 #include "compare/rtb_compare.h"
 #include "platform/desktop_progress.h"
 #include "platform/rich_text_box.h"
+#include "testkit/pane_marks.h"
 #include "testkit/scripted_dialogs.h"
 
 #include <QDBusConnection>
@@ -26,14 +27,6 @@ QString numberedLines(int count, int modulus, const QString &own)
         text += (i % modulus == 0 ? own + QString::number(i) : QStringLiteral("line %1").arg(i))
             + QLatin1Char('\r');
     return text;
-}
-
-QString redMask(const RichTextBox &pane)
-{
-    QString mask;
-    for (int i = 0; i < pane.textLength(); ++i)
-        mask += pane.colourAt(i) == QColor(Qt::red) ? QLatin1Char('^') : QLatin1Char('.');
-    return mask;
 }
 
 } // namespace
@@ -155,7 +148,7 @@ void tst_OperationProgress::stoppedRunKeepsItsResultsSoFar()
     QVERIFY(!listed.isEmpty());
     QVERIFY(listed.size() < one.differences.size());
     QVERIFY(one.differences.startsWith(listed));
-    const QString red = redMask(*m_form->RichTextBox1);
+    const QString red = PaneMarks::redMask(*m_form->RichTextBox1);
     const QString full = LiteralOracle::mask(one.red);
     QVERIFY(red.contains(QLatin1Char('^')));
     for (qsizetype i = 0; i < red.size(); ++i)

@@ -5,8 +5,9 @@ Usage: close_window.py TITLE
 Waits up to ten seconds for a shown window of that title and asks it to close, printing "sent" at
 once. A program may put a new window in the place of the one asked (Qt does so when a view that
 draws with OpenGL first appears in it): the new one is asked again, with "sent" printed again.
-Exits with 0 once no window of the title is left, or ten seconds after the last request; 1 when
-no such window appeared.
+Exits with 0 once no window of the title has been shown for a second (Qt leaves none shown for a
+moment while it puts a new one in place), or ten seconds after the last request; 1 when no such
+window appeared.
 """
 import sys
 import time
@@ -50,11 +51,15 @@ def main():
         return 1
     ask_to_close(screen, window)
     deadline = time.monotonic() + 10
+    last_shown = time.monotonic()
     while time.monotonic() < deadline:
         time.sleep(0.05)
         shown = find(screen, title)
         if shown is None:
-            return 0
+            if time.monotonic() - last_shown >= 1:
+                return 0
+            continue
+        last_shown = time.monotonic()
         if shown.id != window.id:
             window = shown
             ask_to_close(screen, window)

@@ -63,6 +63,9 @@ private slots:
 private:
     QTemporaryDir m_folder;
     QString m_pages[2];
+    // A page whose script never ends: its renderer answers nothing, not even the end of the
+    // program.
+    QString m_busyPage;
 };
 
 void tst_CloseAtAnyMoment::initTestCase()
@@ -83,6 +86,11 @@ void tst_CloseAtAnyMoment::initTestCase()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(page(350000, document == 0 ? "first" : "second"));
     }
+    m_busyPage = m_folder.filePath(QStringLiteral("busy.htm"));
+    QFile busy(m_busyPage);
+    QVERIFY(busy.open(QIODevice::WriteOnly));
+    busy.write(
+        "<!DOCTYPE html><html><body><p>busy</p><script>for (;;) {}</script></body></html>\n");
 }
 
 void tst_CloseAtAnyMoment::closeEndsTheProgram_data()
@@ -91,17 +99,21 @@ void tst_CloseAtAnyMoment::closeEndsTheProgram_data()
     // occurrences.
     QTest::addColumn<QString>("trace");
     QTest::addColumn<int>("occurrence");
-    QTest::newRow("while the first page loads") << "stage: Loading the page" << 1;
-    QTest::newRow("while its text is read") << "stage: Reading the page's text" << 1;
-    QTest::newRow("while the pane fills") << "stage: Filling the pane" << 1;
-    QTest::newRow("while the second page loads") << "stage: Loading the page" << 2;
-    QTest::newRow("while Find Differences runs") << "stage: Finding the lines of document 1" << 1;
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("while the first page loads") << "stage: Loading the page" << 1 << false;
+    QTest::newRow("while its text is read") << "stage: Reading the page's text" << 1 << false;
+    QTest::newRow("while the pane fills") << "stage: Filling the pane" << 1 << false;
+    QTest::newRow("while the second page loads") << "stage: Loading the page" << 2 << false;
+    QTest::newRow("while Find Differences runs")
+        << "stage: Finding the lines of document 1" << 1 << false;
+    QTest::newRow("while a page's script runs for ever") << "stage: Loading the page" << 1 << true;
 }
 
 void tst_CloseAtAnyMoment::closeEndsTheProgram()
 {
     QFETCH(QString, trace);
     QFETCH(int, occurrence);
+    QFETCH(bool, busy);
     QTemporaryDir place(m_folder.filePath(QStringLiteral("run-XXXXXX")));
     QProcess program;
     program.setWorkingDirectory(place.path());
@@ -119,7 +131,9 @@ void tst_CloseAtAnyMoment::closeEndsTheProgram()
         const rlimit unlimited {RLIM_INFINITY, RLIM_INFINITY};
         ::setrlimit(RLIMIT_CORE, &unlimited);
     });
-    program.start(QStringLiteral(VANTOREL_PROGRAM), {m_pages[0], m_pages[1]});
+    const QStringList pages
+        = busy ? QStringList {m_busyPage, m_pages[1]} : QStringList {m_pages[0], m_pages[1]};
+    program.start(QStringLiteral(VANTOREL_PROGRAM), pages);
     QVERIFY(program.waitForStarted());
     program.setReadChannel(QProcess::StandardError);
 

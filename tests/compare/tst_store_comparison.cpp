@@ -2,6 +2,7 @@
 #include "compare/rtb_compare.h"
 #include "literal_oracle.h"
 #include "platform/rich_text_box.h"
+#include "testkit/pane_marks.h"
 #include "testkit/scripted_dialogs.h"
 
 #include <QPushButton>
@@ -15,27 +16,14 @@
 
 namespace {
 
-QString redMask(const RichTextBox &pane)
-{
-    QString mask;
-    for (int i = 0; i < pane.textLength(); ++i)
-        mask += pane.colourAt(i) == QColor(Qt::red) ? QLatin1Char('^') : QLatin1Char('.');
-    return mask;
-}
-
-QString show(QString text)
-{
-    return text.replace(QLatin1Char('\r'), QLatin1String("<CR>"))
-        .replace(QLatin1Char('\n'), QLatin1String("<LF>"));
-}
-
 // The four panes as one text, for a comparison of two windows.
 QString panesOf(const Form1 &form)
 {
     QString all;
     for (RichTextBox *pane :
          {form.RichTextBox1, form.RichTextBox2, form.RichTextBox3, form.RichTextBox4})
-        all += show(pane->Text()) + QLatin1Char('\n') + redMask(*pane) + QLatin1Char('\n');
+        all += PaneMarks::show(pane->Text()) + QLatin1Char('\n') + PaneMarks::redMask(*pane)
+            + QLatin1Char('\n');
     return all;
 }
 
@@ -124,7 +112,7 @@ void tst_StoreComparison::agreesWithTheDocumentsPanes()
     QCOMPARE(results[1], results[0]);
     if (position < 0) {
         const LiteralOracle::Direction one = LiteralOracle::run(doc1, doc2);
-        QVERIFY(results[1].contains(show(one.differences) + QLatin1Char('\n')));
+        QVERIFY(results[1].contains(PaneMarks::show(one.differences) + QLatin1Char('\n')));
     }
 }
 

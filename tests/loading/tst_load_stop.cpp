@@ -4,6 +4,7 @@
 #include "platform/memory_budget.h"
 #include "platform/rich_text_box.h"
 #include "platform/web_browser.h"
+#include "testkit/pane_marks.h"
 #include "testkit/scripted_dialogs.h"
 #include "testkit/temp_folder.h"
 #include "testkit/test_files.h"
@@ -27,14 +28,6 @@ QByteArray largePage()
     for (int i = 0; i < 60000; ++i)
         html += "line " + QByteArray::number(i) + " of a log that is long enough to matter\n";
     return html + "</pre></body></html>\n";
-}
-
-QString redMask(const RichTextBox &pane)
-{
-    QString mask;
-    for (int i = 0; i < pane.textLength(); ++i)
-        mask += pane.colourAt(i) == QColor(Qt::red) ? QLatin1Char('^') : QLatin1Char('.');
-    return mask;
 }
 
 } // namespace
@@ -105,7 +98,7 @@ void tst_LoadStop::stopLeavesThePaneAsItWas()
     QFETCH(QString, stage);
     QFETCH(bool, loaded);
     const QString before = m_form->RichTextBox1->Text();
-    const QString redBefore = redMask(*m_form->RichTextBox1);
+    const QString redBefore = PaneMarks::redMask(*m_form->RichTextBox1);
     bool stopped = false;
     OperationMonitor &monitor = OperationMonitor::instance();
     const QMetaObject::Connection atStage
@@ -137,7 +130,7 @@ void tst_LoadStop::stopLeavesThePaneAsItWas()
         QVERIFY(m_form->Option1->isChecked());
     } else {
         QCOMPARE(m_form->RichTextBox1->Text(), before);
-        QCOMPARE(redMask(*m_form->RichTextBox1), redBefore);
+        QCOMPARE(PaneMarks::redMask(*m_form->RichTextBox1), redBefore);
         QVERIFY(m_form->Option2->isChecked());
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/failure.h"
 #include "platform/long_operation.h"
 #include "platform/rich_text_box.h"
+#include "testkit/pane_marks.h"
 #include "testkit/test_files.h"
 
 #include <QAccessible>
@@ -24,12 +25,6 @@
 
 namespace {
 
-QString show(QString text)
-{
-    return text.replace(QLatin1Char('\r'), QLatin1String("<CR>"))
-        .replace(QLatin1Char('\n'), QLatin1String("<LF>"));
-}
-
 // Everything that the two panes must agree on, in one readable text.
 QString stateOf(const RichTextBox &pane)
 {
@@ -38,7 +33,7 @@ QString stateOf(const RichTextBox &pane)
                         .arg(pane.SelStart())
                         .arg(pane.SelLength())
                         .arg(pane.caretPosition())
-        + show(pane.Text()) + QLatin1Char('\n');
+        + PaneMarks::show(pane.Text()) + QLatin1Char('\n');
     for (int i = 0; i < pane.textLength(); ++i) {
         const QColor colour = pane.colourAt(i);
         state += colour.isValid()
@@ -50,7 +45,7 @@ QString stateOf(const RichTextBox &pane)
         state += QStringLiteral(" [%1,%2 %3]")
                      .arg(pane.lineStart(line))
                      .arg(pane.lineEnd(line))
-                     .arg(show(pane.lineText(line)));
+                     .arg(PaneMarks::show(pane.lineText(line)));
     state += QStringLiteral("\nruns:");
     for (const TextStore::ColourRun &run : pane.colourRuns(0, pane.textLength()))
         state += QStringLiteral(" %1-%2 %3").arg(run.start).arg(run.end).arg(run.colour.name());
@@ -267,7 +262,7 @@ void tst_PaneStorage::operationsGiveTheSamePane()
         apply(*m_store, operation, m_folder.path());
         QVERIFY2(stateOf(*m_store) == stateOf(*m_document),
                  qPrintable(QStringLiteral("after %1:\n%2")
-                                .arg(show(operation),
+                                .arg(PaneMarks::show(operation),
                                      difference(stateOf(*m_store), stateOf(*m_document)))));
     }
     QVERIFY(m_store->holdsStore());
@@ -465,7 +460,7 @@ void tst_PaneStorage::clipboardGetsTheSame()
         copied[pane == m_store][0] = data->text();
         copied[pane == m_store][1] = data->html();
     }
-    QCOMPARE(show(copied[1][0]), show(copied[0][0]));
+    QCOMPARE(PaneMarks::show(copied[1][0]), PaneMarks::show(copied[0][0]));
     QCOMPARE(copied[1][1], copied[0][1]);
 }
 
