@@ -24,7 +24,12 @@
 #include "loading/load_commands.h"
 #include "loading/rtb_load.h"
 #include "platform/dialog_service.h"
+// The same source builds against an earlier tree (the baseline of bench/huge_documents.sh), which
+// may have no long operations and no closing-return helper.
+#if __has_include("platform/long_operation.h")
 #include "platform/long_operation.h"
+#define VANTOREL_HAS_LONG_OPERATIONS 1
+#endif
 #include "platform/rich_text_box.h"
 #include "platform/web_browser.h"
 
@@ -146,9 +151,13 @@ private:
         m_lastTurn = now;
         // Where the long gaps are, for whoever looks into them.
         if (gap > kReportedGap) {
+#ifdef VANTOREL_HAS_LONG_OPERATIONS
             const LongOperation *operation = LongOperation::current();
             std::fprintf(stderr, "gap of %.0f ms in %s, %s\n", gap / 1e6, m_name.load(),
                          operation ? qPrintable(operation->activity()) : "no operation");
+#else
+            std::fprintf(stderr, "gap of %.0f ms in %s\n", gap / 1e6, m_name.load());
+#endif
         }
     }
 
@@ -214,7 +223,11 @@ int documents(const QString &path1, const QString &path2, int limit)
     // What "Load HTML" does with the page text file: loads it, then adds the closing CR.
     auto fill = [&](RichTextBox &pane, const QString &path) {
         RTB::LoadRTB(pane, path);
+#ifdef VANTOREL_HAS_LONG_OPERATIONS
         RTB::AppendClosingReturn(pane);
+#else
+        pane.setText(pane.Text() + QLatin1Char('\r'));
+#endif
     };
     steps.run(
         "fill document 1", [&] { fill(*form.RichTextBox1, path1); },

@@ -9,14 +9,15 @@
 #   - two documents of 100,000 lines: "Find Differences" within 0.3 s with no gap over 50 ms;
 #   - one line of 1,000,000 characters among 10,000 lines: no gap over 100 ms in the load, the
 #     runs and the switches of display mode.
-# With BASELINE set to another build folder (main's, say), its figures stand beside this build's
-# in the same run.
+# The figures of a baseline (main, unless BASELINE names another revision; BASELINE=none for
+# none) stand beside this build's in the same run: its tree is built in the documents' folder with
+# this benchmark's source.
 #
 # Chromium is needed only here, so this script installs it, not the program's packages. Run by
 # hand (takes some minutes; more with a baseline that cannot load the page):
 #   bench/huge_documents.sh [build folder]                default: build
-# Environment: BASELINE=path/to/other/build   DOCS=/tmp/vantorel-huge-bench (the documents)
-#              LIMIT=900 (seconds a step may take)   RUNS=1 (Chromium runs; one takes minutes)
+# Environment: BASELINE=main (a revision)   DOCS=/tmp/vantorel-huge-bench (the documents)
+#              LIMIT=900 (seconds a step may take)   RUNS=1 (Chromium runs; one takes minutes; 0: none)
 #              PAGE_BYTES=100000000   PLATFORM=offscreen (or xcb, with a display)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -57,12 +58,26 @@ run() {
         | sed -n "s/^step\t/$tag\t$scenario\t/p" >> "$results" || true
 }
 builds=("after $build/bench/bench_huge_documents")
-if [[ -n "${BASELINE:-}" ]]; then
-    ninja -C "$BASELINE" bench_huge_documents >/dev/null
-    builds=("before $BASELINE/bench/bench_huge_documents" "${builds[@]}")
+baseline="${BASELINE:-main}"
+if [[ "$baseline" != none ]]; then
+    tree="$docs/baseline-$(git -C "$root" rev-parse --short "$baseline")"
+    if [[ ! -f "$tree/build/build.ninja" ]]; then
+        echo "== building $baseline in $tree" >&2
+        rm -rf "$tree" && mkdir -p "$tree"
+        git -C "$root" archive "$baseline" | tar -x -C "$tree"
+        launcher=()
+        command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        cmake -S "$tree" -B "$tree/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DVANTOREL_BUILD_TESTS=OFF "${launcher[@]}" >/dev/null
+    fi
+    for file in bench_huge_documents.cpp chromium_timing.h; do
+        cmp -s "$root/bench/$file" "$tree/bench/$file" || cp "$root/bench/$file" "$tree/bench/"
+    done
+    ninja -C "$tree/build" bench_huge_documents >/dev/null
+    builds=("before $tree/build/bench/bench_huge_documents" "${builds[@]}")
 fi
 chromium --version
-run chromium "$build/bench/bench_huge_documents" page chromium "$docs/page.htm" "$(command -v chromium)" --runs "${RUNS:-1}"
+[[ "${RUNS:-1}" == 0 ]] || run chromium "$build/bench/bench_huge_documents" page chromium "$docs/page.htm" "$(command -v chromium)" --runs "${RUNS:-1}"
 for entry in "${builds[@]}"; do
     read -r tag program <<< "$entry"
     run "$tag" "$program" page load-html "$docs/page.htm" "$docs/page.txt"

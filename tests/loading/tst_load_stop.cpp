@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "app/operation_progress.h"
 #include "loading/load_commands.h"
 #include "platform/long_operation.h"
 #include "platform/memory_budget.h"
@@ -9,6 +10,8 @@
 #include "testkit/temp_folder.h"
 #include "testkit/test_files.h"
 
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +49,8 @@ private slots:
     void stopLeavesThePaneAsItWas_data();
     void stopLeavesThePaneAsItWas();
     void pageTooLargeForMemoryLeavesThePane();
+    void longLoadShowsItsProgressAndStops_data();
+    void longLoadShowsItsProgressAndStops();
 
 private:
     QTemporaryDir m_pages;
@@ -150,6 +155,50 @@ void tst_LoadStop::pageTooLargeForMemoryLeavesThePane()
     QCOMPARE(m_form->RichTextBox1->Text(), before);
     QVERIFY(m_form->Option2->isChecked());
     QCOMPARE(m_form->MousePointer(), Form1::Pointer::Default);
+}
+
+void tst_LoadStop::longLoadShowsItsProgressAndStops_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("the Stop button beside the bar") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void tst_LoadStop::longLoadShowsItsProgressAndStops()
+{
+    QFETCH(bool, escape);
+    auto *progress = m_form->findChild<OperationProgress *>();
+    QVERIFY(progress);
+    const QString before = m_form->RichTextBox1->Text();
+    bool asked = false;
+    bool shownInItsFrameOnly = false;
+    QString format;
+    const QMetaObject::Connection atStage = connect(
+        &OperationMonitor::instance(), &OperationMonitor::progressed, this,
+        [&](LongOperation *operation) {
+            if (asked || operation->activity() != QLatin1String("Reading the page's text"))
+                return;
+            asked = true;
+            // A load that has taken more than a second.
+            QTest::qWait(OperationProgress::kRevealMs + 300);
+            shownInItsFrameOnly = progress->bar(1)->isVisible()
+                && progress->stopButton(1)->isVisible() && !progress->bar(2)->isVisible();
+            format = progress->bar(1)->format();
+            if (escape)
+                QTest::keyClick(m_form.get(), Qt::Key_Escape);
+            else
+                progress->stopButton(1)->click();
+        });
+    LoadCommands::LoadHtmlFile(*m_form, 1, m_page);
+    disconnect(atStage);
+
+    QVERIFY(asked);
+    QVERIFY(shownInItsFrameOnly);
+    QVERIFY2(format.startsWith(QLatin1String("Reading the page's text")), qPrintable(format));
+    QCOMPARE(m_form->RichTextBox1->Text(), before);
+    QVERIFY(m_form->Option2->isChecked());
+    QCOMPARE(m_dialogs->messageTexts(), QStringList());
+    QTRY_VERIFY(!progress->bar(1)->isVisible());
 }
 
 QTEST_MAIN(tst_LoadStop)
