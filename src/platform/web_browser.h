@@ -60,6 +60,9 @@ public:
     // again at every step of its parse, which made a 100 MB page take 15 times as long, and ran
     // the renderer out of memory; hidden, it is laid out once, when its text is read.
     static constexpr qint64 kLargeDocumentBytes = qint64(16) << 20;
+    // A page's text longer than this comes from the engine in slices of this many characters
+    // (never ending inside a surrogate pair), not in one string.
+    static constexpr int kTextSliceCharacters = 1 << 20;
     // How long Stop lets the empty document take the page's place before it ends the renderer.
     static constexpr std::chrono::milliseconds kStopBound {3000};
 

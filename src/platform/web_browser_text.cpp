@@ -70,8 +70,6 @@ constexpr const char *kCountCharacters = R"js(
 })()
 )js";
 
-// How many characters a slice of the text holds: a few megabytes to convert at a time.
-constexpr int kSliceCharacters = 1 << 20;
 // The engine lays the page out to give its rendered text: a large page takes a while. The script
 // bound grows by a second for every so many characters of the page.
 constexpr qint64 kCharactersPerSecondOfBound = 100000;
@@ -104,7 +102,7 @@ QString WebBrowser::DocumentBodyInnerText()
         = m_textScope.isEmpty() ? QString::fromLatin1(kReadBodyText) : m_textScope.readScript();
     const QVariantMap result
         = runScript(QString::fromLatin1(kKeepLongText)
-                        .arg(read.trimmed(), QString::number(kSliceCharacters)),
+                        .arg(read.trimmed(), QString::number(kTextSliceCharacters)),
                     textBound)
               .toMap();
     if (!result.value(QStringLiteral("hasBody")).toBool())
@@ -124,7 +122,7 @@ QString WebBrowser::DocumentBodyInnerText()
     while (text.size() < length) {
         LongOperation::report(double(text.size()) / double(length));
         const QString slice
-            = runScript(QString::fromLatin1(kTextSlice).arg(text.size()).arg(kSliceCharacters),
+            = runScript(QString::fromLatin1(kTextSlice).arg(text.size()).arg(kTextSliceCharacters),
                         m_scriptBound)
                   .toString();
         if (slice.isEmpty())
