@@ -109,8 +109,9 @@ void OperationProgress::refresh()
         bar->setFormat(operation->activity() + QStringLiteral(" %p%"));
         bar->setValue(int(operation->progress() * 1000));
         m_stops[document - 1]->setEnabled(!operation->stopped());
+        // Placed at each refresh, so that it follows the pane when the window changes size.
+        place(document);
         if (panel->isHidden()) {
-            place(document);
             panel->raise();
             panel->show();
         }

@@ -4,11 +4,11 @@
 #include <QObject>
 #include <QString>
 
-class QEventLoop;
-
 #include <exception>
 #include <functional>
 #include <vector>
+
+class QEventLoop;
 
 // A command that may take long: the window shows its progress once it has run for a while, and
 // the user can stop it. A handler opens one for its run; the code below it reports progress and

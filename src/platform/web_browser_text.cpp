@@ -1,10 +1,12 @@
 #include "platform/web_browser.h"
 
 #include "platform/failure.h"
+#include "platform/local_pages.h"
 #include "platform/long_operation.h"
 #include "platform/memory_budget.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QVariantMap>
@@ -95,7 +97,14 @@ QString WebBrowser::DocumentBodyInnerText()
                           .arg(m_requestedUrl.toDisplayString())
                           .arg(double(m_waitBound.count()) / 1000.0));
 
-    const QVariant characters = runScript(QString::fromLatin1(kCountCharacters), m_scriptBound);
+    // A large document may keep the engine busy for a while after its load (its parse, a
+    // collection of its garbage): the count waits as long as the read of a text of the file's
+    // size would.
+    const QString file = LocalPages::fileUrl(current->url()).toLocalFile();
+    const qint64 fileBytes = file.isEmpty() ? 0 : QFileInfo(file).size();
+    const QVariant characters
+        = runScript(QString::fromLatin1(kCountCharacters),
+                    m_scriptBound + std::chrono::seconds(fileBytes / kCharactersPerSecondOfBound));
     const std::chrono::milliseconds textBound = m_scriptBound
         + std::chrono::seconds(characters.toLongLong() / kCharactersPerSecondOfBound);
     const QString read

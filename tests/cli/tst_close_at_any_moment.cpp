@@ -102,6 +102,8 @@ void tst_CloseAtAnyMoment::closeEndsTheProgram_data()
     QTest::addColumn<bool>("busy");
     QTest::newRow("while the first page loads") << "stage: Loading the page" << 1 << false;
     QTest::newRow("while its text is read") << "stage: Reading the page's text" << 1 << false;
+    QTest::newRow("while its text file is written")
+        << "stage: Writing the page text file" << 1 << false;
     QTest::newRow("while the pane fills") << "stage: Filling the pane" << 1 << false;
     QTest::newRow("while the second page loads") << "stage: Loading the page" << 2 << false;
     QTest::newRow("while Find Differences runs")
