@@ -21,10 +21,12 @@
 // --js-flags=--no-jitless (no) to QTWEBENGINE_CHROMIUM_FLAGS before the engine starts; without
 // it the engine runs as the program starts it.
 //   bench_page_to_text --write-page FOLDER     only writes generated.htm and
-//                                              generated-instrumented.htm there, for other benchmarks
+//                                              generated-instrumented.htm there, for other
+//                                              benchmarks
 // Prints one line per measurement: the median, the fastest and the slowest of the runs, in ms.
 
 #include "app/form1.h"
+#include "chromium_timing.h"
 #include "loading/page_to_text.h"
 #include "platform/web_browser.h"
 
@@ -32,9 +34,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -168,43 +167,6 @@ addEventListener('load', function () {
 )");
 }
 
-// The same page with a script that, at its load event, reads the body's innerText and replaces
-// the document with the figures, which Chromium's --dump-dom then prints.
-QByteArray instrumentedPage(const QByteArray &page)
-{
-    const QByteArray script = R"(<script>
-addEventListener('load', function () {
-  var nav = performance.getEntriesByType('navigation')[0];
-  var before = performance.now();
-  var text = document.body.innerText;
-  var after = performance.now();
-  var result = JSON.stringify({ load: nav.loadEventStart, innerText: after - before,
-                                length: text.length });
-  document.documentElement.innerHTML = '<body><pre>RESULT' + result + 'RESULT</pre></body>';
-});
-</script>
-)";
-    QByteArray copy = page;
-    copy.insert(copy.lastIndexOf("</body>"), script);
-    return copy;
-}
-
-struct Series
-{
-    std::vector<double> values;
-
-    void add(double value) { values.push_back(value); }
-    double median() const
-    {
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t n = sorted.size();
-        return n == 0 ? 0 : (n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2);
-    }
-    double fastest() const { return *std::min_element(values.begin(), values.end()); }
-    double slowest() const { return *std::max_element(values.begin(), values.end()); }
-};
-
 void print(const char *name, const Series &series)
 {
     if (series.values.empty())
@@ -261,63 +223,6 @@ void timeSteps(WebBrowser &browser, const QString &page, int runs, Series &load,
     }
 }
 
-struct ChromiumFigures
-{
-    Series wall;
-    Series load;
-    Series innerText;
-    qsizetype length = 0;
-};
-
-ChromiumFigures timeChromium(const QString &chromium, const QString &page, int runs)
-{
-    ChromiumFigures figures;
-    for (int run = 0; run < runs; ++run) {
-        QTemporaryDir profile;
-        QProcess process;
-        const QStringList arguments = {QStringLiteral("--headless"),
-                                       QStringLiteral("--no-sandbox"),
-                                       QStringLiteral("--disable-gpu"),
-                                       QStringLiteral("--user-data-dir=") + profile.path(),
-                                       QStringLiteral("--no-first-run"),
-                                       QStringLiteral("--no-default-browser-check"),
-                                       QStringLiteral("--disable-background-networking"),
-                                       QStringLiteral("--disable-component-update"),
-                                       QStringLiteral("--disable-default-apps"),
-                                       QStringLiteral("--disable-extensions"),
-                                       QStringLiteral("--disable-sync"),
-                                       QStringLiteral("--metrics-recording-only"),
-                                       QStringLiteral("--mute-audio"),
-                                       QStringLiteral("--window-size=177,77"),
-                                       QStringLiteral("--dump-dom"),
-                                       QUrl::fromLocalFile(page).toString()};
-        QElapsedTimer timer;
-        timer.start();
-        process.start(chromium, arguments);
-        if (!process.waitForFinished(120000)) {
-            std::fprintf(stderr, "chromium did not finish\n");
-            process.kill();
-            process.waitForFinished();
-            continue;
-        }
-        const double wall = elapsedMs(timer);
-        const QByteArray out = process.readAllStandardOutput();
-        const QRegularExpression pattern(QStringLiteral("RESULT(\\{.*\\})RESULT"));
-        const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(out));
-        if (!match.hasMatch()) {
-            std::fprintf(stderr, "chromium gave no figures: %s\n",
-                         process.readAllStandardError().left(2000).constData());
-            continue;
-        }
-        const QJsonObject result = QJsonDocument::fromJson(match.captured(1).toUtf8()).object();
-        figures.wall.add(wall);
-        figures.load.add(result.value(QStringLiteral("load")).toDouble());
-        figures.innerText.add(result.value(QStringLiteral("innerText")).toDouble());
-        figures.length = result.value(QStringLiteral("length")).toInteger();
-    }
-    return figures;
-}
-
 // Adds the V8 flag that turns the JIT off (yes) or on (no) to the engine's flags; it has to be
 // set before the engine starts.
 void setJitless(const QString &jitless)
@@ -363,8 +268,7 @@ void timeSmallPages(WebBrowser &browser, const QString &staticPage, const QStrin
         }
     }
     print("PageToTextFile, script-heavy page", scriptSeries);
-    print("  its script's own time, as the page measured it",
-          scriptOwn);
+    print("  its script's own time, as the page measured it", scriptOwn);
     std::printf("  script results in the text: %zu of %d loads; WebAssembly: %s (undefined: "
                 "jitless)\n\n",
                 scriptOwn.values.size(), runs, qPrintable(wasm));
@@ -403,7 +307,8 @@ int main(int argc, char *argv[])
     std::printf("engine flags: QTWEBENGINE_CHROMIUM_FLAGS=\"%s\"\n",
                 qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").constData());
     if (!options.smallPagesOnly)
-        std::printf("page: %s, %lld bytes; ", qPrintable(page), static_cast<long long>(html.size()));
+        std::printf("page: %s, %lld bytes; ", qPrintable(page),
+                    static_cast<long long>(html.size()));
     std::printf("platform %s; %d runs each\n\n", qPrintable(QApplication::platformName()),
                 options.runs);
 

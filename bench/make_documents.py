@@ -5,7 +5,10 @@
 # Kinds: typical (lines of about 40 characters from a vocabulary of 3,000 words; 10% of the lines
 # differ, about 3% are repeated), volatile (typical, with one line in 40 a date, a counter, a
 # session code or a notice that differs between the two), all-missing, long-lines, missing-tails,
-# nested-tails (the worst cases of bench/compare_vs_unix_tools.sh).
+# nested-tails (the worst cases of bench/compare_vs_unix_tools.sh); long-word (A: one line of LINES
+# letters with no blank, then 10,000 typical lines; B: those lines with a tenth changed, without
+# the long line); pre-page (A: an HTML page of about LINES bytes whose body is one <pre> of typical
+# lines; B: the page's text as a reader sees it, for checks).
 import random, sys
 kind, n, path_a, path_b = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 rng = random.Random(20210831)
@@ -41,6 +44,23 @@ def volatile():
         return f"Download link (token={rng.getrandbits(40):x})"
     return rng.choice(["Cookie settings", "Share this page", "Advertisement"]) + f" {rng.randint(1, 99)}"
 
+if kind == "pre-page":
+    head = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Generated log" \
+           "</title></head><body><pre>"
+    tail = "</pre></body></html>\n"
+    size = len(head) + len(tail)
+    with open(path_a, "w") as page, open(path_b, "w") as text:
+        page.write(head)
+        number = 0
+        while size < n:
+            number += 1
+            row = f"{number:>8} {line(54)}\n"
+            page.write(row)
+            text.write(row)
+            size += len(row)
+        page.write(tail)
+    sys.exit(0)
+
 if kind == "typical":
     a, b = typical(n)
 elif kind == "volatile":            # typical, with one line in 40 a date, a counter, a code...
@@ -66,6 +86,12 @@ elif kind == "nested-tails":         # every line a tail of the next, all but th
     s = line(n)
     a = [s[-j:] for j in range(1, len(s) + 1)]
     b = [s]
+elif kind == "long-word":            # one unbroken line of n letters among ordinary lines
+    word = "".join(rng.choice(letters) for _ in range(n))
+    rest, b = typical(10_000)
+    a = [word] + rest
+else:
+    sys.exit(f"unknown kind {kind}")
 for path, lines in ((path_a, a), (path_b, b)):
     with open(path, "w") as out:
         out.write("\n".join(lines) + "\n")

@@ -10,7 +10,14 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <QDir>
+#include <QFile>
+
 #include <cstdio>
+#include <map>
+#include <vector>
+
+#include <signal.h>
 #include <unistd.h>
 
 namespace App {
@@ -21,6 +28,39 @@ EndProgramHandler &endProgramHandler()
 {
     static EndProgramHandler handler;
     return handler;
+}
+
+// Ends the processes that this one started, and theirs: the web engine's helpers (its zygotes,
+// renderers and utilities), which would otherwise outlive the window for as long as a page keeps
+// their main thread busy.
+void endDescendants()
+{
+    std::multimap<pid_t, pid_t> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.emplace(pid_t(fields.at(1).toInt()), pid);
+    }
+    std::vector<pid_t> pending {::getpid()};
+    while (!pending.empty()) {
+        const pid_t parent = pending.back();
+        pending.pop_back();
+        const auto [first, last] = children.equal_range(parent);
+        for (auto it = first; it != last; ++it) {
+            ::kill(it->second, SIGKILL);
+            pending.push_back(it->second);
+        }
+    }
 }
 
 } // namespace
@@ -37,7 +77,9 @@ void EndProgram(int exitCode)
     // (a comparison, a page load) on a closed window; ending here never returns to it. Nothing
     // of ours is half-written at a yield, so only the standard streams need flushing. What the
     // user copied would end with us, though: the clipboard manager gets it first, as the
-    // application object's end would give it, but never holds up the end for long.
+    // application object's end would give it, but never holds up the end for long. The engine's
+    // helpers end first, with no chance to leave a core file.
+    endDescendants();
     ClipboardHandover::handToClipboardManager(std::chrono::milliseconds(1000));
     std::fflush(nullptr);
     ::_exit(exitCode);

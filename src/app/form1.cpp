@@ -2,6 +2,7 @@
 
 #include "app/accessible_menus.h"
 #include "app/document_drops.h"
+#include "app/operation_progress.h"
 #include "app/program_icon.h"
 #include "compare/difference_travel.h"
 #include "compare/explanation_tips.h"
@@ -132,9 +133,12 @@ Form1::Form1(QWidget *parent)
         this, {{RichTextBox1, RichTextBox2}, {RichTextBox3, RichTextBox4}, PushButton1},
         [this] { return Comparing; });
     connect(this, &Form1::findDifferencesEnded, tips, &ExplanationTips::finishRun);
+    connect(this, &Form1::findDifferencesStopped, tips, &ExplanationTips::forget);
     tips->setRules(m_rules, m_rulesAction);
     tips->addMenuAction(ReportCommand::Install(*this));
     new DifferenceTravel(this, {RichTextBox1, RichTextBox2}, {RichTextBox3, RichTextBox4});
+    // Progress and a way to stop, for loads and runs that take a while.
+    new OperationProgress(*this);
     DocumentDrops::Install(*this);
 }
 

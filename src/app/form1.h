@@ -141,6 +141,8 @@ public:
 signals:
     // "Find Differences" has run to its end, however it was started.
     void findDifferencesEnded();
+    // The user stopped "Find Differences": the panes hold what it had done so far.
+    void findDifferencesStopped();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -4,8 +4,6 @@
 #include "platform/rich_text_box.h"
 
 #include <QKeyEvent>
-#include <QTextBlock>
-#include <QTextDocument>
 
 DifferenceTravel::DifferenceTravel(QObject *parent, const std::array<RichTextBox *, 2> &fullText,
                                    const std::array<RichTextBox *, 2> &differences)
@@ -18,11 +16,10 @@ DifferenceTravel::DifferenceTravel(QObject *parent, const std::array<RichTextBox
     }
 }
 
-int DifferenceTravel::nextRedRun(const QTextDocument &document, int position)
+int DifferenceTravel::nextRedRun(const RichTextBox &pane, int position)
 {
-    for (QTextBlock block = document.findBlock(qMax(position, 0)); block.isValid();
-         block = block.next()) {
-        for (const int start : RedRuns::startsIn(block)) {
+    for (int line = pane.lineAt(qMax(position, 0)); line < pane.lineCount(); ++line) {
+        for (const int start : RedRuns::startsIn(pane, line)) {
             if (start > position)
                 return start;
         }
@@ -30,11 +27,10 @@ int DifferenceTravel::nextRedRun(const QTextDocument &document, int position)
     return -1;
 }
 
-int DifferenceTravel::previousRedRun(const QTextDocument &document, int position)
+int DifferenceTravel::previousRedRun(const RichTextBox &pane, int position)
 {
-    for (QTextBlock block = document.findBlock(qMax(position, 0)); block.isValid();
-         block = block.previous()) {
-        const std::vector<int> starts = RedRuns::startsIn(block);
+    for (int line = pane.lineAt(qMax(position, 0)); line >= 0; --line) {
+        const std::vector<int> starts = RedRuns::startsIn(pane, line);
         for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
             if (*it < position)
                 return *it;
@@ -43,20 +39,20 @@ int DifferenceTravel::previousRedRun(const QTextDocument &document, int position
     return -1;
 }
 
-int DifferenceTravel::nextListedLine(const QTextDocument &document, int position)
+int DifferenceTravel::nextListedLine(const RichTextBox &pane, int position)
 {
-    const QTextBlock next = document.findBlock(qMax(position, 0)).next();
-    return next.isValid() && next.next().isValid() ? next.position() : -1;
+    const int next = pane.lineAt(qMax(position, 0)) + 1;
+    return next + 1 < pane.lineCount() ? pane.lineStart(next) : -1;
 }
 
-int DifferenceTravel::previousListedLine(const QTextDocument &document, int position)
+int DifferenceTravel::previousListedLine(const RichTextBox &pane, int position)
 {
-    QTextBlock block = document.findBlock(qMax(position, 0));
-    if (block.isValid() && !block.next().isValid())
-        block = block.previous(); // the empty line after the last carriage return
-    for (; block.isValid(); block = block.previous()) {
-        if (block.position() < position)
-            return block.position();
+    int line = pane.lineAt(qMax(position, 0));
+    if (line + 1 == pane.lineCount())
+        --line; // the empty line after the last carriage return
+    for (; line >= 0; --line) {
+        if (pane.lineStart(line) < position)
+            return pane.lineStart(line);
     }
     return -1;
 }
@@ -74,16 +70,11 @@ bool DifferenceTravel::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     const bool forward = modifiers == Qt::NoModifier;
     const bool fullText = pane == m_fullText[0] || pane == m_fullText[1];
-    const QTextDocument &document = *pane->document();
-    const int from = pane->textCursor().position();
+    const int from = pane->caretPosition();
     const int target = fullText
-        ? (forward ? nextRedRun(document, from) : previousRedRun(document, from))
-        : (forward ? nextListedLine(document, from) : previousListedLine(document, from));
-    if (target >= 0) {
-        QTextCursor cursor(pane->document());
-        cursor.setPosition(target);
-        pane->setTextCursor(cursor);
-        pane->ensureCursorVisible();
-    }
+        ? (forward ? nextRedRun(*pane, from) : previousRedRun(*pane, from))
+        : (forward ? nextListedLine(*pane, from) : previousListedLine(*pane, from));
+    if (target >= 0)
+        pane->moveCaret(target);
     return true;
 }

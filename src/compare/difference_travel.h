@@ -4,7 +4,6 @@
 
 #include <array>
 
-class QTextDocument;
 class RichTextBox;
 
 // F8 and Shift+F8 in the panes: to the next or the previous red run of a full-text pane, or line
@@ -21,12 +20,12 @@ public:
                      const std::array<RichTextBox *, 2> &differences);
 
     // Where a run of red characters starts after (before) a position, or -1.
-    static int nextRedRun(const QTextDocument &document, int position);
-    static int previousRedRun(const QTextDocument &document, int position);
+    static int nextRedRun(const RichTextBox &pane, int position);
+    static int previousRedRun(const RichTextBox &pane, int position);
     // Where a listed line starts after (before) a position, or -1. The empty line after the last
     // carriage return lists nothing.
-    static int nextListedLine(const QTextDocument &document, int position);
-    static int previousListedLine(const QTextDocument &document, int position);
+    static int nextListedLine(const RichTextBox &pane, int position);
+    static int previousListedLine(const RichTextBox &pane, int position);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

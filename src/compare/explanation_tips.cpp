@@ -12,8 +12,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 
@@ -30,9 +28,9 @@ constexpr qsizetype kCachedExplanations = 1024;
 
 constexpr const char *kToolTipStart = "<p style=\"white-space:pre\">";
 
-// A difference pane lists its lines each followed by a carriage return: one block a line, and
-// the empty block after the last.
-int listedLines(const RichTextBox &pane) { return pane.document()->blockCount() - 1; }
+// A difference pane lists its lines each followed by a carriage return: the empty line after the
+// last lists nothing.
+int listedLines(const RichTextBox &pane) { return pane.lineCount() - 1; }
 
 QString linesNotIn(int count, int document, int other)
 {
@@ -75,11 +73,9 @@ struct ExplanationTips::Run
     std::unique_ptr<const RunExplanations> explanations;
     bool answeredAtOnce = false;
 
-    void build(const QString (&rawTexts)[2], const Rules::LineFilter &filter)
+    void build(const QString (&texts)[2], const Rules::LineFilter &filter)
     {
-        explanations = std::make_unique<const RunExplanations>(
-            RichTextBox::fromDocumentText(rawTexts[0]), RichTextBox::fromDocumentText(rawTexts[1]),
-            filter);
+        explanations = std::make_unique<const RunExplanations>(texts[0], texts[1], filter);
     }
     QString explain(const QString &line, int document) const
     {
@@ -102,7 +98,7 @@ ExplanationTips::ExplanationTips(QObject *parent, const Panes &panes,
             pane->installEventFilter(this);
             pane->viewport()->installEventFilter(this);
             // Any change but the run's own makes the run's explanations stale.
-            connect(pane->document(), &QTextDocument::contentsChange, this, [this] {
+            connect(pane, &RichTextBox::contentsChange, this, [this] {
                 if (!m_comparing())
                     forget();
             });
@@ -192,20 +188,20 @@ void ExplanationTips::finishRun()
     forget();
     // The documents' indexes are built now, while the reader looks at the result: off this
     // thread, unless they are small.
-    const QString rawTexts[2] = {m_panes.fullText[0]->document()->toRawText(),
-                                 m_panes.fullText[1]->document()->toRawText()};
+    // A large pane hands its text over shared, not copied.
+    const QString texts[2] = {m_panes.fullText[0]->Text(), m_panes.fullText[1]->Text()};
     const Rules::RunRules *rules = m_rules ? m_rules->lastRun() : nullptr;
     const Rules::LineFilter filter = rules ? rules->filter() : Rules::LineFilter();
     m_run = std::make_shared<Run>();
-    if (rawTexts[0].size() + rawTexts[1].size() <= kAnsweredAtOnce) {
-        m_run->build(rawTexts, filter);
+    if (texts[0].size() + texts[1].size() <= kAnsweredAtOnce) {
+        m_run->build(texts, filter);
         m_run->answeredAtOnce = true;
     } else {
         // Before any explanation, whenever that was asked for.
         m_worker.start(
-            [run = m_run, rawTexts, filter] {
+            [run = m_run, texts, filter] {
                 yieldToTheWindow();
-                run->build(rawTexts, filter);
+                run->build(texts, filter);
             },
             std::numeric_limits<int>::max());
     }
@@ -237,10 +233,10 @@ std::optional<ExplanationTips::Line> ExplanationTips::explainableLine(RichTextBo
 {
     if (!m_valid || m_comparing() || !m_descriptions.contains(pane))
         return std::nullopt;
-    const QTextBlock block = pane->document()->findBlock(position);
-    if (!block.isValid())
+    if (position < 0 || position > pane->textLength())
         return std::nullopt;
-    Line line {documentOf(pane), RichTextBox::fromDocumentText(block.text()), {}};
+    const int lineNumber = pane->lineAt(position);
+    Line line {documentOf(pane), pane->lineText(lineNumber), {}};
     if (isFullText(pane) && m_rules && m_rules->lastRun()) {
         const Rules::RunRules &run = *m_rules->lastRun();
         const int rule = run.filter().ruleFor(line.text);
@@ -249,7 +245,8 @@ std::optional<ExplanationTips::Line> ExplanationTips::explainableLine(RichTextBo
             return line;
         }
     }
-    if (isFullText(pane) ? !RedRuns::touches(block) : !block.next().isValid())
+    if (isFullText(pane) ? !RedRuns::touches(*pane, lineNumber)
+                         : lineNumber + 1 == pane->lineCount())
         return std::nullopt;
     return line;
 }
@@ -348,12 +345,12 @@ void ExplanationTips::setDescription(RichTextBox *pane, const QString &explanati
 
 void ExplanationTips::describeCursorLine(RichTextBox *pane)
 {
-    const int block = pane->textCursor().blockNumber();
+    const int line = pane->lineAt(pane->caretPosition());
     const QPointer<RichTextBox> target(pane);
     const bool atOnce = requestExplanation(
-        pane, pane->textCursor().position(), [this, target, block](const QString &explanation) {
+        pane, pane->caretPosition(), [this, target, line](const QString &explanation) {
             // Unless the cursor has moved on, and asked for its new line itself.
-            if (target && target->textCursor().blockNumber() == block)
+            if (target && target->lineAt(target->caretPosition()) == line)
                 setDescription(target, explanation);
         });
     // Meanwhile the pane says what it is, not what the line before was.
@@ -397,17 +394,14 @@ bool ExplanationTips::showToolTip(RichTextBox *pane, QEvent *event)
 {
     const auto *help = static_cast<QHelpEvent *>(event);
     QWidget *viewport = pane->viewport();
-    const QTextCursor under = pane->cursorForPosition(help->pos());
-    const QTextBlock block = under.block();
+    const int under = pane->positionAt(help->pos());
+    const int line = pane->lineAt(under);
     // Only over the line's own rows, not in the empty room below the last line.
-    QTextCursor first(block);
-    QTextCursor last(block);
-    last.movePosition(QTextCursor::EndOfBlock);
-    const int top = pane->cursorRect(first).top();
-    const int bottom = pane->cursorRect(last).bottom();
+    const int top = pane->positionRect(pane->lineStart(line)).top();
+    const int bottom = pane->positionRect(pane->lineEnd(line)).bottom();
     const bool onLine = help->pos().y() >= top && help->pos().y() <= bottom;
     m_toolTip = {};
-    if (!onLine || !explainableLine(pane, under.position())) {
+    if (!onLine || !explainableLine(pane, under)) {
         QToolTip::hideText();
         event->ignore();
         return true;
@@ -415,7 +409,7 @@ bool ExplanationTips::showToolTip(RichTextBox *pane, QEvent *event)
     const int request = ++m_requests;
     m_toolTip
         = {pane, help->globalPos(), QRect(0, top, viewport->width(), bottom - top + 1), request};
-    requestExplanation(pane, under.position(), [this, request](const QString &explanation) {
+    requestExplanation(pane, under, [this, request](const QString &explanation) {
         if (m_toolTip.request != request || !m_toolTip.pane)
             return;
         m_toolTip.request = 0;
@@ -435,13 +429,13 @@ bool ExplanationTips::showMenu(RichTextBox *pane, QEvent *event)
         return false;
     const auto *request = static_cast<QContextMenuEvent *>(event);
     QWidget *viewport = pane->viewport();
-    int position = pane->textCursor().position();
-    QPoint at = pane->cursorRect().bottomLeft();
+    int position = pane->caretPosition();
+    QPoint at = pane->positionRect(position).bottomLeft();
     if (request->reason() == QContextMenuEvent::Mouse) {
         at = viewport->mapFromGlobal(request->globalPos());
-        position = pane->cursorForPosition(at).position();
+        position = pane->positionAt(at);
     }
-    QMenu *menu = pane->createStandardContextMenu();
+    QMenu *menu = pane->createEditMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
     menu->addActions(m_moreActions);

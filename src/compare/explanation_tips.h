@@ -60,6 +60,8 @@ public:
     // A run of "Find Differences" has ended: its counts go on the button, and its explanations
     // become available.
     void finishRun();
+    // A run was stopped: it explains nothing, and the run before it no longer holds.
+    void forget();
 
     // The explanation for the line at a position of one of the four panes, or an empty text;
     // waits for the index when it is still being built. For callers that can wait.
@@ -111,7 +113,6 @@ private:
     std::optional<Line> explainableLine(RichTextBox *pane, int position) const;
     void deliver(const Line &line, const QString &explanation);
     void setDescription(RichTextBox *pane, const QString &explanation);
-    void forget();
     void describeCursorLine(RichTextBox *pane);
     bool showToolTip(RichTextBox *pane, QEvent *event);
     void withdrawToolTip(QObject *viewport, QEvent *event);

@@ -4,43 +4,41 @@
 
 namespace RedRuns {
 
-bool isRed(const QTextCharFormat &format)
+namespace {
+
+bool isRed(const QColor &colour) { return colour == colourFromVb(kVbRed); }
+
+// The line with its carriage return, when it has one.
+int endWithReturn(const RichTextBox &pane, int line)
 {
-    return format.hasProperty(QTextFormat::ForegroundBrush)
-        && format.foreground().color() == colourFromVb(kVbRed);
+    return line + 1 < pane.lineCount() ? pane.lineEnd(line) + 1 : pane.lineEnd(line);
 }
 
-bool endIsRed(const QTextBlock &block)
-{
-    const QTextBlock next = block.next();
-    return next.isValid() && isRed(next.charFormat());
-}
+} // namespace
 
-bool touches(const QTextBlock &block)
+bool touches(const RichTextBox &pane, int line)
 {
-    if (endIsRed(block))
-        return true;
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        if (isRed(it.fragment().charFormat()))
+    for (const TextStore::ColourRun &run :
+         pane.colourRuns(pane.lineStart(line), endWithReturn(pane, line))) {
+        if (isRed(run.colour))
             return true;
     }
     return false;
 }
 
-std::vector<int> startsIn(const QTextBlock &block)
+std::vector<int> startsIn(const RichTextBox &pane, int line)
 {
     std::vector<int> starts;
-    const QTextBlock previous = block.previous();
-    bool red = previous.isValid() && endIsRed(previous);
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        const bool fragmentRed = isRed(fragment.charFormat());
-        if (fragmentRed && !red)
-            starts.push_back(fragment.position());
-        red = fragmentRed;
+    const int start = pane.lineStart(line);
+    // A run that goes on from the line before starts there, not here.
+    int redUpTo = start > 0 && isRed(pane.colourAt(start - 1)) ? start : -1;
+    for (const TextStore::ColourRun &run : pane.colourRuns(start, endWithReturn(pane, line))) {
+        if (!isRed(run.colour))
+            continue;
+        if (run.start != redUpTo)
+            starts.push_back(run.start);
+        redUpTo = run.end;
     }
-    if (endIsRed(block) && !red)
-        starts.push_back(block.position() + block.length() - 1);
     return starts;
 }
 

@@ -2,11 +2,10 @@
 
 #include "app/form1.h"
 #include "compare/line_differences.h"
+#include "platform/long_operation.h"
 #include "platform/rich_text_box.h"
 #include "platform/runtime.h"
 #include "rules/window_rules.h"
-
-#include <QTextDocument>
 
 #include <algorithm>
 #include <climits>
@@ -31,7 +30,7 @@ public:
         , m_length(pane.textLength())
     {
         m_connection = QObject::connect(
-            pane.document(), &QTextDocument::contentsChange,
+            &pane, &RichTextBox::contentsChange,
             [this](int position, int removed, int) { notice(position, removed); });
     }
     ~PaneWatch() { QObject::disconnect(m_connection); }
@@ -90,8 +89,12 @@ public:
 
     void maybeYield()
     {
-        if (sharedBudget().maybeYield() && m_atYield)
+        if (!sharedBudget().maybeYield())
+            return;
+        if (m_atYield)
             m_atYield(m_document);
+        // The user may have stopped the run meanwhile: what is listed and coloured stays.
+        LongOperation::checkpoint();
     }
 
 private:
@@ -192,6 +195,7 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
     yielder.maybeYield();
 
     const std::vector<LineSpan> lines = cutLines(sourceText, &pace);
+    LongOperation::report(0.1);
     std::vector<std::uint8_t> missing;
     IgnoredLines ignored;
     if (ruled) {
@@ -203,9 +207,11 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
         run.setIgnored(document, mine->ignoredCount);
     } else {
         const LineSet otherLines(otherText, cutLines(otherText, &pace), &pace);
+        LongOperation::report(0.3);
         missing = findMissing(sourceText, lines, otherLines, &pace);
         run.setIgnored(document, 0);
     }
+    LongOperation::report(0.45);
     const int lineCount = int(lines.size());
     if (!ignored.ranges.empty())
         window.setShowsIgnored(document, true);
@@ -217,6 +223,7 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
         const SourceLines known {lines, missing};
         plan = planColours(sourceText, all, &known, &pace, &ignored.flags);
     }
+    LongOperation::report(0.55);
     bool planFollowsLines = true;
 
     int listed = 0;
@@ -259,6 +266,7 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
         if (batchColoured && lineEnd > listed) {
             differences.appendText(differenceText(sourceText, lines, missing, listed, lineEnd));
             listed = lineEnd;
+            LongOperation::report(0.55 + 0.45 * listed / std::max(lineCount, 1));
         }
         yielder.maybeYield();
     }

@@ -3,6 +3,7 @@
 #include "loading/load_commands.h"
 #include "loading/page_to_text.h"
 #include "loading/rtb_load.h"
+#include "platform/long_operation.h"
 #include "platform/rich_text_box.h"
 #include "support/error_trap.h"
 
@@ -39,6 +40,9 @@ void loadChosen(Form1 &form, int document, ErrorTrap &trap, const QStringList &c
 {
     RichTextBox *pane = form.fullTextPane(document);
     QString path;
+    // A load that the user stops leaves the pane as it was before the load.
+    LongOperation operation(document, QStringLiteral("Loading"));
+    operation.onStopped([pane, before = pane->content()] { pane->restoreContent(before); });
 
     trap.step(116, [&] { pane->setText(QString()); });
     if (trap.test(118, [&] { return chosen.size() - 1 == 0; })) {
@@ -46,6 +50,7 @@ void loadChosen(Form1 &form, int document, ErrorTrap &trap, const QStringList &c
         trap.step(120, [&] { path = chosen.at(0); });
         trap.step(122, [&] { HTML::PageToTextFile(*form.WebBrowser1, path, &complete); });
         trap.step(124, [&] {
+            LongOperation::setStage(QStringLiteral("Filling the pane"), 0.85, 1);
             RTB::LoadRTB(*pane, path);
             if (!complete)
                 HTML::TellTextIncomplete(chosen.at(0));
@@ -71,11 +76,11 @@ void loadChosen(Form1 &form, int document, ErrorTrap &trap, const QStringList &c
                     HTML::TellTextIncomplete(file);
             });
         }
-        trap.step(146, [&] { form.setMousePointer(Form1::Pointer::Default); });
+        trap.finalStep(146, [&] { form.setMousePointer(Form1::Pointer::Default); });
     }
-    trap.step(148, [&] { pane->setText(pane->Text() + QChar(13)); });
+    trap.step(148, [&] { RTB::AppendClosingReturn(*pane); });
     trap.step(150, [&] { form.setOptionValue(form.Option1, true); });
-    trap.step(152, [&] { form.setMousePointer(Form1::Pointer::Default); });
+    trap.finalStep(152, [&] { form.setMousePointer(Form1::Pointer::Default); });
 }
 
 QString htmlProcedurePath(int document)

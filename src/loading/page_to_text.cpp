@@ -1,14 +1,17 @@
 #include "loading/page_to_text.h"
 
 #include "loading/page_text_folder.h"
+#include "platform/background_work.h"
 #include "platform/dialog_service.h"
 #include "platform/failure.h"
+#include "platform/long_operation.h"
 #include "platform/runtime.h"
 #include "platform/web_browser.h"
 #include "support/file_utils.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 
 #include <cerrno>
 
@@ -18,6 +21,9 @@
 namespace HTML {
 
 namespace {
+
+// A text up to this many characters is written at once; a larger one on a thread of its own.
+constexpr qsizetype kWriteAtOnce = qsizetype(1) << 20;
 
 Failure fileFailure(const QString &path, const QString &reason)
 {
@@ -38,9 +44,16 @@ QString PageTextFilePath()
     return QDir::cleanPath(folder + QStringLiteral("/temp.txt"));
 }
 
-QByteArray PageTextFileBytes(const QString &text) { return text.toUtf8() + QByteArrayLiteral("\r\n"); }
+QByteArray PageTextFileBytes(const QString &text)
+{
+    return text.toUtf8() + QByteArrayLiteral("\r\n");
+}
 
-void WritePageTextFile(const QString &path, const QString &text)
+namespace {
+
+// Writes the file as WritePageTextFile does, a part at a time, so that no copy of the whole text
+// in UTF-8 is made, and gives up when `stop` is set.
+void writeInParts(const QString &path, const QString &text, const std::atomic<bool> &stop)
 {
     const QByteArray name = QFile::encodeName(path);
     const int descriptor
@@ -53,8 +66,21 @@ void WritePageTextFile(const QString &path, const QString &text)
         ::close(descriptor);
         throw fileFailure(path, qt_error_string(error));
     }
-    const QByteArray bytes = PageTextFileBytes(text);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    constexpr qsizetype kPart = qsizetype(1) << 22;
+    QStringEncoder utf8(QStringConverter::Utf8);
+    for (qsizetype at = 0; at <= text.size(); at += kPart) {
+        if (stop)
+            return;
+        QByteArray bytes = utf8.encode(QStringView(text).mid(at, kPart));
+        if (at + kPart > text.size())
+            bytes += "\r\n";
+        if (file.write(bytes) != bytes.size()) {
+            const QString reason = file.errorString();
+            file.close();
+            throw fileFailure(path, reason);
+        }
+    }
+    if (!file.flush()) {
         const QString reason = file.errorString();
         file.close();
         throw fileFailure(path, reason);
@@ -62,8 +88,17 @@ void WritePageTextFile(const QString &path, const QString &text)
     file.close();
 }
 
+} // namespace
+
+void WritePageTextFile(const QString &path, const QString &text)
+{
+    const std::atomic<bool> never {false};
+    writeInParts(path, text, never);
+}
+
 PageText ReadPageText(WebBrowser &browser, const QString &address)
 {
+    LongOperation::setStage(QStringLiteral("Loading the page"), 0, 0.5);
     browser.Navigate(address);
     return FinishPageText(browser);
 }
@@ -74,6 +109,7 @@ PageText FinishPageText(WebBrowser &browser)
     try {
         // The wait lets the event loop run; other commands may start in between.
         page.complete = browser.WaitWhileLoading();
+        LongOperation::setStage(QStringLiteral("Reading the page's text"), 0.5, 0.8);
         page.text = browser.DocumentBodyInnerText();
     } catch (...) {
         browser.Stop();
@@ -84,7 +120,8 @@ PageText FinishPageText(WebBrowser &browser)
     browser.Stop();
     // A script can put a NUL character into the text; it is shown as the replacement character,
     // so the page text stays text for everyone who reads it.
-    page.text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    if (page.text.contains(QChar(0)))
+        page.text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
     return page;
 }
 
@@ -105,8 +142,16 @@ QString PageToTextFile(WebBrowser &browser, QString &address, bool *complete)
     address = path;
     Main::DeleteFileQuietly(path);
     try {
-        WritePageTextFile(path, page.text);
-    } catch (const Failure &) {
+        LongOperation::setStage(QStringLiteral("Writing the page text file"), 0.8, 0.85);
+        // A large text is encoded and written on a thread of its own while the window goes on.
+        if (page.text.size() > kWriteAtOnce)
+            BackgroundWork::run([&path, &page](const std::atomic<bool> &stop) {
+                writeInParts(path, page.text, stop);
+                return true;
+            });
+        else
+            WritePageTextFile(path, page.text);
+    } catch (...) {
         // Whatever stands at the path was not written by this load: it is not handed on.
         address.clear();
         throw;

@@ -16,6 +16,15 @@ void LoadRTB(RichTextBox &pane, const QString &path)
     pane.LoadFile(path);
 }
 
+void AppendClosingReturn(RichTextBox &pane)
+{
+    // An empty pane takes the new text whole, with the caret at its start.
+    if (pane.textLength() == 0)
+        pane.setText(QString(QChar(13)));
+    else
+        pane.appendText(QString(QChar(13)));
+}
+
 void LoadRTB1(Form1 &form, const QString &path) { LoadRTB(*form.RichTextBox1, path); }
 
 void LoadRTB2(Form1 &form, const QString &path) { LoadRTB(*form.RichTextBox2, path); }

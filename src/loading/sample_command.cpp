@@ -2,6 +2,7 @@
 
 #include "loading/page_to_text.h"
 #include "loading/rtb_load.h"
+#include "platform/long_operation.h"
 #include "platform/rich_text_box.h"
 #include "platform/runtime.h"
 #include "support/error_trap.h"
@@ -13,6 +14,10 @@ void Form1::PushButton11_Click()
 {
     ErrorTrap trap(QStringLiteral("Form1.PushButton11_Click"));
     QString path;
+    // A load that the user stops leaves both panes as they were before it.
+    LongOperation operation(0, QStringLiteral("Loading"));
+    for (RichTextBox *pane : {RichTextBox1, RichTextBox2})
+        operation.onStopped([pane, before = pane->content()] { pane->restoreContent(before); });
 
     trap.step(104,
               [&] { path = Runtime::ProgramFolder() + QStringLiteral("/Samples/sample1.htm"); });
@@ -27,7 +32,7 @@ void Form1::PushButton11_Click()
         if (!complete)
             HTML::TellTextIncomplete(sample);
     });
-    trap.step(110, [&] { RichTextBox1->setText(RichTextBox1->Text() + QChar(13)); });
+    trap.step(110, [&] { RTB::AppendClosingReturn(*RichTextBox1); });
     trap.step(112,
               [&] { path = Runtime::ProgramFolder() + QStringLiteral("/Samples/sample2.htm"); });
     complete = true;
@@ -40,6 +45,6 @@ void Form1::PushButton11_Click()
         if (!complete)
             HTML::TellTextIncomplete(sample);
     });
-    trap.step(118, [&] { RichTextBox2->setText(RichTextBox2->Text() + QChar(13)); });
+    trap.step(118, [&] { RTB::AppendClosingReturn(*RichTextBox2); });
     trap.step(120, [&] { setOptionValue(Option1, true); });
 }

@@ -4,6 +4,8 @@
 #include "loading/page_to_text.h"
 #include "loading/rtb_load.h"
 #include "platform/dialog_service.h"
+#include "platform/long_operation.h"
+#include "platform/rich_text_box.h"
 #include "support/error_trap.h"
 
 // "Load Site #1" and "Load Site #2": a typed address, loaded as the text its page shows. Unlike
@@ -27,9 +29,14 @@ void loadAddress(Form1 &form, int document, ErrorTrap &trap, QString &address)
     QString path;
     const QString asked = address;
     bool complete = true;
+    RichTextBox *pane = form.fullTextPane(document);
+    // A load that the user stops leaves the pane as it was before the load.
+    LongOperation operation(document, QStringLiteral("Loading"));
+    operation.onStopped([pane, before = pane->content()] { pane->restoreContent(before); });
     trap.step(104, [&] { path = HTML::PageToTextFile(*form.WebBrowser1, address, &complete); });
     trap.step(106, [&] {
-        RTB::LoadRTB(*form.fullTextPane(document), path);
+        LongOperation::setStage(QStringLiteral("Filling the pane"), 0.85, 1);
+        RTB::LoadRTB(*pane, path);
         if (!complete)
             HTML::TellTextIncomplete(asked);
     });

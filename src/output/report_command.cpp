@@ -27,7 +27,7 @@ QByteArray windowReport(const Form1 &form)
     const QString names[2] = {form.Frame1->title(), form.Frame3->title()};
     QString texts[2];
     for (int i = 0; i < 2; ++i)
-        texts[i] = RichTextBox::fromDocumentText(form.fullTextPane(i + 1)->document()->toRawText());
+        texts[i] = form.fullTextPane(i + 1)->Text();
     Report::HtmlReport report(QStringLiteral("%1 and %2").arg(names[0], names[1]), rules);
     report.add({0, 0, names[0], names[1],
                 TextComparison::compare(names[0], texts[0], names[1], texts[1], rules), QString()});

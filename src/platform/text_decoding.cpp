@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace TextDecoding {
 
 namespace {
@@ -46,6 +48,57 @@ std::optional<QString> decode(const QByteArray &bytes)
     if (!utf8.hasError())
         return text;
     return fromWindows1252(bytes);
+}
+
+std::optional<QString> decode(const QByteArray &bytes, const std::atomic<bool> &stop, bool *stopped)
+{
+    // Decoded a part at a time straight into the result: a UTF-8 text never takes more UTF-16
+    // units than it has bytes.
+    constexpr qsizetype kPart = qsizetype(1) << 24;
+    *stopped = false;
+    if (hasUnicodeBom(bytes) || bytes.size() <= kPart)
+        return decode(bytes);
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    QStringDecoder utf8(QStringConverter::Utf8);
+    // With room for a few more characters, so that a pane can add to the text in place (its
+    // closing carriage return) instead of copying it whole.
+    constexpr qsizetype kRoom = 64;
+    QString text(bytes.size() + kRoom, Qt::Uninitialized);
+    QChar *end = text.data();
+    for (qsizetype at = 0; at < bytes.size(); at += kPart) {
+        if (stop) {
+            *stopped = true;
+            return QString();
+        }
+        end = utf8.appendToBuffer(
+            end, QByteArrayView(bytes.constData() + at, std::min(kPart, bytes.size() - at)));
+    }
+    if (utf8.hasError())
+        return fromWindows1252(bytes);
+    text.truncate(end - text.constData());
+    return text;
+}
+
+QString toCarriageReturns(QString &&text)
+{
+    if (!text.contains(QLatin1Char('\n')))
+        return std::move(text);
+    QChar *data = text.data();
+    const qsizetype n = text.size();
+    qsizetype written = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = data[i];
+        if (c == QLatin1Char('\r')) {
+            data[written++] = c;
+            if (i + 1 < n && data[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else {
+            data[written++] = c == QLatin1Char('\n') ? QChar(QLatin1Char('\r')) : c;
+        }
+    }
+    text.truncate(written);
+    return std::move(text);
 }
 
 QString toCarriageReturns(const QString &text)

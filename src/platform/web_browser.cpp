@@ -4,12 +4,14 @@
 #include "platform/file_names.h"
 #include "platform/hidden_page.h"
 #include "platform/local_pages.h"
+#include "platform/long_operation.h"
 #include "platform/navigation_rules.h"
 #include "platform/page_settling.h"
 
 #include <QAuthenticator>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QStringConverter>
@@ -77,8 +79,17 @@ void checkLocalDocument(const QString &path)
                           .arg(shown));
 }
 
-// How far the parser has come: the number of elements in the document.
-constexpr const char *kCountNodes = "document.getElementsByTagName('*').length";
+// How far the parser has come: the number of elements in the document, and the length of its last
+// text, which is all that grows while a long text of one element (a <pre> of a log) arrives.
+constexpr const char *kCountNodes = R"js(
+(function () {
+    var last = document.documentElement;
+    while (last && last.lastChild)
+        last = last.lastChild;
+    return document.getElementsByTagName('*').length
+        + (last && last.nodeType === 3 ? last.length : 0);
+})()
+)js";
 
 } // namespace
 
@@ -138,6 +149,9 @@ void WebBrowser::Navigate(const QString &address)
     if (url.isLocalFile())
         checkLocalDocument(FileNames::fromUrl(url));
     ensureEngine();
+    // A very large file is laid out once, when its text is read, not at every step of its parse.
+    m_view->setVisible(!url.isLocalFile()
+                       || QFileInfo(FileNames::fromUrl(url)).size() <= kLargeDocumentBytes);
     // Only the part after '#' changes: the engine moves within the document it holds and
     // reports no load for it, only the new address.
     const QUrl current = LocationURL();
@@ -212,7 +226,13 @@ bool WebBrowser::WaitWhileLoading()
         QEventLoop loop;
         connect(this, &WebBrowser::loadWaitEnded, &loop, &QEventLoop::quit);
         connect(this, &WebBrowser::navigationEnded, &loop, &QEventLoop::quit);
+        // A stop asked for by the user ends the wait at once.
+        LongOperation::quitOnStop(loop);
+        if (QWebEnginePage *current = page())
+            connect(current, &QWebEnginePage::loadProgress, &loop,
+                    [](int percent) { LongOperation::report(percent / 100.0); });
         loop.exec();
+        LongOperation::checkpoint();
     }
     // Another command's load may have run inside the wait: what the engine holds now is not
     // the page asked for here.

@@ -56,6 +56,13 @@ public:
     static constexpr std::chrono::milliseconds kDefaultScriptBound {10000};
     // How long after a load stopped without a document the engine may still tell of a download.
     static constexpr std::chrono::milliseconds kDownloadNoticeBound {1000};
+    // A local file larger than this loads with the engine's view hidden: a visible page is laid out
+    // again at every step of its parse, which made a 100 MB page take 15 times as long, and ran
+    // the renderer out of memory; hidden, it is laid out once, when its text is read.
+    static constexpr qint64 kLargeDocumentBytes = qint64(16) << 20;
+    // A page's text longer than this comes from the engine in slices of this many characters
+    // (never ending inside a surrogate pair), not in one string.
+    static constexpr int kTextSliceCharacters = 1 << 20;
     // How long Stop lets the empty document take the page's place before it ends the renderer.
     static constexpr std::chrono::milliseconds kStopBound {3000};
 
@@ -167,6 +174,9 @@ private:
     void noteProgress();
     void checkProgress();
     void endWait(bool completed);
+    // Runs a script in the isolated world and waits for its answer, letting the event loop run.
+    // Throws Failure when none comes within the bound, and OperationStopped at a stop.
+    QVariant runScript(const QString &script, std::chrono::milliseconds bound);
 
     QWebEngineProfile *m_profile = nullptr;
     LocalFileServer *m_localFiles = nullptr;

@@ -1,8 +1,13 @@
 #include "platform/web_browser.h"
 
 #include "platform/failure.h"
+#include "platform/local_pages.h"
+#include "platform/long_operation.h"
+#include "platform/memory_budget.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QVariantMap>
 #include <QWebEnginePage>
@@ -22,6 +27,54 @@ constexpr const char *kReadBodyText = R"js(
     return body ? { hasBody: true, text: String(body.innerText) } : { hasBody: false };
 })()
 )js";
+
+// Runs a read script (%1) whose answer holds the text. A text longer than a slice (%2) is kept
+// in the isolated world to be taken in slices: one string of a large page would cost the engine
+// and the window a copy of hundreds of megabytes each, and hold the window while it is
+// converted. A shorter one comes at once, so that a page that navigates itself cannot come
+// between two slices.
+constexpr const char *kKeepLongText = R"js(
+(function (answer, sliceSize) {
+    if (typeof answer.text === 'string' && answer.text.length > sliceSize) {
+        self.pageTextForReading = answer.text;
+        answer.length = answer.text.length;
+        delete answer.text;
+    }
+    return answer;
+})(%1, %2)
+)js";
+
+// A slice of the text kept by kKeepLongText, from %1 on, of at most %2 characters; it never ends
+// inside a surrogate pair, whose lone half the engine would hand over as U+FFFD.
+constexpr const char *kTextSlice = R"js(
+(function (start, size) {
+    var text = self.pageTextForReading;
+    var end = Math.min(start + size, text.length);
+    if (end < text.length && end > start && (text.charCodeAt(end - 1) & 0xFC00) === 0xD800)
+        --end;
+    return text.substring(start, end);
+})(%1, %2)
+)js";
+
+constexpr const char *kForgetText = "delete self.pageTextForReading";
+
+// The characters in the body's text nodes, counted without building a text: how long reading its
+// rendered text may take.
+constexpr const char *kCountCharacters = R"js(
+(function () {
+    if (!document.body)
+        return 0;
+    var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    var count = 0;
+    while (walker.nextNode())
+        count += walker.currentNode.length;
+    return count;
+})()
+)js";
+
+// The engine lays the page out to give its rendered text: a large page takes a while. The script
+// bound grows by a second for every so many characters of the page.
+constexpr qint64 kCharactersPerSecondOfBound = 100000;
 
 } // namespace
 
@@ -44,6 +97,55 @@ QString WebBrowser::DocumentBodyInnerText()
                           .arg(m_requestedUrl.toDisplayString())
                           .arg(double(m_waitBound.count()) / 1000.0));
 
+    // A large document may keep the engine busy for a while after its load (its parse, a
+    // collection of its garbage): the count waits as long as the read of a text of the file's
+    // size would.
+    const QString file = LocalPages::fileUrl(current->url()).toLocalFile();
+    const qint64 fileBytes = file.isEmpty() ? 0 : QFileInfo(file).size();
+    const QVariant characters
+        = runScript(QString::fromLatin1(kCountCharacters),
+                    m_scriptBound + std::chrono::seconds(fileBytes / kCharactersPerSecondOfBound));
+    const std::chrono::milliseconds textBound = m_scriptBound
+        + std::chrono::seconds(characters.toLongLong() / kCharactersPerSecondOfBound);
+    const QString read
+        = m_textScope.isEmpty() ? QString::fromLatin1(kReadBodyText) : m_textScope.readScript();
+    const QVariantMap result
+        = runScript(QString::fromLatin1(kKeepLongText)
+                        .arg(read.trimmed(), QString::number(kTextSliceCharacters)),
+                    textBound)
+              .toMap();
+    if (!result.value(QStringLiteral("hasBody")).toBool())
+        throw Failure(
+            QStringLiteral("The document at %1 has no body, so it has no text that a reader sees")
+                .arg(LocationURL().toDisplayString()));
+    m_textScope.checkAnswer(result, LocationURL());
+    if (!result.contains(QStringLiteral("length")))
+        return result.value(QStringLiteral("text")).toString();
+    const qint64 length = result.value(QStringLiteral("length")).toLongLong();
+    MemoryBudget::ensureRoomFor(length * 4,
+                                QStringLiteral("The text of the page at %1 (%2 characters)")
+                                    .arg(LocationURL().toDisplayString())
+                                    .arg(QLocale::system().toString(length)));
+    QString text;
+    text.reserve(length);
+    while (text.size() < length) {
+        LongOperation::report(double(text.size()) / double(length));
+        const QString slice
+            = runScript(QString::fromLatin1(kTextSlice).arg(text.size()).arg(kTextSliceCharacters),
+                        m_scriptBound)
+                  .toString();
+        if (slice.isEmpty())
+            throw Failure(QStringLiteral("The page at %1 gave only part of its text")
+                              .arg(LocationURL().toDisplayString()));
+        text += slice;
+    }
+    runScript(QString::fromLatin1(kForgetText), m_scriptBound);
+    return text;
+}
+
+QVariant WebBrowser::runScript(const QString &script, std::chrono::milliseconds bound)
+{
+    QWebEnginePage *current = page();
     struct Answer
     {
         bool arrived = false;
@@ -52,8 +154,6 @@ QString WebBrowser::DocumentBodyInnerText()
     auto answer = std::make_shared<Answer>();
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
-    const QString script
-        = m_textScope.isEmpty() ? QString::fromLatin1(kReadBodyText) : m_textScope.readScript();
     current->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                            [answer, waiting](const QVariant &value) {
                                answer->arrived = true;
@@ -61,19 +161,16 @@ QString WebBrowser::DocumentBodyInnerText()
                                if (waiting)
                                    waiting->quit();
                            });
+    // A stop asked for by the user ends the wait at once.
+    LongOperation::quitOnStop(loop);
     if (!answer->arrived)
-        runBounded(loop, m_scriptBound);
+        runBounded(loop, bound);
+    LongOperation::checkpoint();
     if (!answer->arrived) {
         m_rendererUnresponsive = true;
         throw Failure(QStringLiteral("The page at %1 did not give its text within %2 seconds")
                           .arg(LocationURL().toDisplayString())
-                          .arg(double(m_scriptBound.count()) / 1000.0));
+                          .arg(double(bound.count()) / 1000.0));
     }
-    const QVariantMap result = answer->value.toMap();
-    if (!result.value(QStringLiteral("hasBody")).toBool())
-        throw Failure(
-            QStringLiteral("The document at %1 has no body, so it has no text that a reader sees")
-                .arg(LocationURL().toDisplayString()));
-    m_textScope.checkAnswer(result, LocationURL());
-    return result.value(QStringLiteral("text")).toString();
+    return answer->value;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/failure.h"
+#include "platform/long_operation.h"
+#include "platform/memory_budget.h"
 #include "support/error_report.h"
 
 #include <QString>
@@ -11,7 +13,10 @@
 
 // The error trap of a command handler. Each statement runs as a numbered step; a step that fails
 // is abandoned, reported with the handler's procedure path and the step's number, and the handler
-// goes on with its next step.
+// goes on with its next step. A step that the user stopped (OperationStopped) is not reported:
+// the handler's remaining steps are skipped, but for its final steps, which put the window back.
+// A document refused for its size (MemoryBudget::Refusal) is reported, then ends the handler in
+// the same way.
 class ErrorTrap
 {
 public:
@@ -22,21 +27,42 @@ public:
     // Runs one statement.
     template<typename Statement> void step(int line, Statement &&statement)
     {
+        if (!m_stopped)
+            finalStep(line, std::forward<Statement>(statement));
+    }
+
+    // Runs one statement also after a stop.
+    template<typename Statement> void finalStep(int line, Statement &&statement)
+    {
         m_line = line;
         try {
             std::forward<Statement>(statement)();
+        } catch (const OperationStopped &) {
+            m_stopped = true;
+        } catch (const MemoryBudget::Refusal &) {
+            report();
+            m_stopped = true;
         } catch (...) {
             report();
         }
     }
 
     // Runs the test of a conditional block. A test that fails counts as true: execution goes on
-    // with the first statement inside the block.
+    // with the first statement inside the block. After a stop, no block is entered.
     template<typename Test> bool test(int line, Test &&condition)
     {
+        if (m_stopped)
+            return false;
         m_line = line;
         try {
             return static_cast<bool>(std::forward<Test>(condition)());
+        } catch (const OperationStopped &) {
+            m_stopped = true;
+            return false;
+        } catch (const MemoryBudget::Refusal &) {
+            report();
+            m_stopped = true;
+            return false;
         } catch (...) {
             report();
             return true;
@@ -46,14 +72,26 @@ public:
     // Runs a statement that yields a value; a failure reports and gives the fallback.
     template<typename T, typename Expression> T value(int line, Expression &&expression, T fallback)
     {
+        if (m_stopped)
+            return fallback;
         m_line = line;
         try {
             return std::forward<Expression>(expression)();
+        } catch (const OperationStopped &) {
+            m_stopped = true;
+            return fallback;
+        } catch (const MemoryBudget::Refusal &) {
+            report();
+            m_stopped = true;
+            return fallback;
         } catch (...) {
             report();
             return fallback;
         }
     }
+
+    // Whether the user stopped the command during one of its steps.
+    bool stopped() const { return m_stopped; }
 
     int line() const { return m_line; }
     const QString &procedurePath() const { return m_procedurePath; }
@@ -66,4 +104,5 @@ private:
 
     QString m_procedurePath;
     int m_line = 0;
+    bool m_stopped = false;
 };

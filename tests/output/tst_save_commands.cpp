@@ -52,6 +52,7 @@ private slots:
     void writeFailures_data();
     void writeFailures();
     void writableFileInLockedFolderIsReplaced();
+    void largeDocumentWriteFailureIsReported();
     void neitherPaneVisible_data();
     void neitherPaneVisible();
 
@@ -100,6 +101,13 @@ void tst_SaveCommands::savesVisiblePane_data()
     QTest::newRow("non-Latin text as UTF-8 without BOM")
         << 1 << 1 << nonLatin << ""
         << "r.txt" << (nonLatin + QStringLiteral("\r\n")).toUtf8();
+    // A text of over a million characters is written on a thread of its own.
+    QString large;
+    for (int i = 0; large.size() <= (1 << 20); ++i)
+        large += QStringLiteral("line %1 é中😀\r").arg(i);
+    QTest::newRow("a large document, written while the window goes on")
+        << 2 << 1 << large << ""
+        << "r.txt" << (large + QStringLiteral("\r\n")).toUtf8();
 }
 
 void tst_SaveCommands::savesVisiblePane()
@@ -293,6 +301,26 @@ void tst_SaveCommands::writeFailures()
                           QStringLiteral("locked.txt")}));
     QCOMPARE(QDir(path(QStringLiteral("locked"))).entryList(QDir::Files),
              QStringList {QStringLiteral("r.txt.old")});
+}
+
+void tst_SaveCommands::largeDocumentWriteFailureIsReported()
+{
+    // The write on a thread of its own fails as the write at once does: reported at the step
+    // that saves, nothing left behind.
+    const QString target = path(QStringLiteral("missing/r.txt"));
+    Form1 form;
+    prepare(form, 1, 1, QString(2 << 20, QLatin1Char('x')), QString());
+    ScriptedDialogs dialogs;
+    dialogs.answerFiles({target});
+    form.PushButton2_Click();
+
+    QCOMPARE(dialogs.messages.size(), 1);
+    const QString report = dialogs.messages.first().text;
+    QVERIFY2(report.startsWith(QStringLiteral("Cannot write ") + target + QStringLiteral(": "))
+                 && report.contains(QStringLiteral(".Form1.PushButton2_Click at line 116")),
+             qPrintable(report));
+    QCOMPARE(form.MousePointer(), Form1::Pointer::Default);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void tst_SaveCommands::writableFileInLockedFolderIsReplaced()

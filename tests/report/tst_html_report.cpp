@@ -48,6 +48,7 @@ private slots:
     void pageTextStaysText();
     void summaryOfPairs();
     void windowSavesWhatItShows();
+    void windowReportOfLargeDocuments();
 
 private:
     // The report opened in the browser page, and what the script gave of its document.
@@ -406,6 +407,38 @@ void tst_HtmlReport::windowSavesWhatItShows()
              QStringList {QStringLiteral("Are you sure you wish to overwrite ") + path
                           + QStringLiteral(" ?")});
     QCOMPARE(TestFiles::read(path), written);
+}
+
+void tst_HtmlReport::windowReportOfLargeDocuments()
+{
+    // Panes of this many lines keep their texts in stores of their own; the report reads them
+    // as it reads the small ones.
+    ScriptedDialogs dialogs;
+    Form1 form;
+    form.setOptionValue(form.Option1, true);
+    QString one;
+    QString two;
+    for (int i = 0; i < 10000; ++i) {
+        one += QStringLiteral("line %1\r").arg(i);
+        if (i % 1000 != 7)
+            two += QStringLiteral("line %1\r").arg(i);
+    }
+    form.RichTextBox1->setText(one);
+    form.RichTextBox2->setText(two);
+    QVERIFY(form.RichTextBox1->holdsStore() && form.RichTextBox2->holdsStore());
+    form.PushButton1->click();
+    QStringList listed = form.RichTextBox3->Text().split(QLatin1Char('\r'));
+    listed.removeAll(QString());
+    QCOMPARE(listed.size(), 10);
+
+    const QString path = m_folder.filePath(QStringLiteral("large.html"));
+    dialogs.answerFiles({path});
+    form.findChild<QAction *>(QStringLiteral("SaveReportAction"))->trigger();
+    QCOMPARE(dialogs.messageTexts(), QStringList());
+    const QJsonObject read = open(TestFiles::read(path));
+    QCOMPARE(texts(read.value(QStringLiteral("list1")).toArray(), any), listed);
+    QCOMPARE(texts(read.value(QStringLiteral("text1")).toArray(), any),
+             one.split(QLatin1Char('\r')));
 }
 
 QTEST_MAIN(tst_HtmlReport)
