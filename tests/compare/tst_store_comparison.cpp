@@ -34,6 +34,16 @@ void putPanesIn(Form1 &form, RichTextBox::Storage storage)
         pane->setStorage(storage);
 }
 
+// Display mode 1, the panes kept as asked, and the two documents in them.
+void openDocuments(Form1 &form, RichTextBox::Storage storage, const QString &doc1,
+                   const QString &doc2)
+{
+    form.setOptionValue(form.Option1, true);
+    putPanesIn(form, storage);
+    form.RichTextBox1->setText(doc1);
+    form.RichTextBox2->setText(doc2);
+}
+
 } // namespace
 
 class tst_StoreComparison : public QObject
@@ -98,10 +108,7 @@ void tst_StoreComparison::agreesWithTheDocumentsPanes()
     for (const RichTextBox::Storage storage :
          {RichTextBox::Storage::Document, RichTextBox::Storage::Store}) {
         Form1 form;
-        form.setOptionValue(form.Option1, true);
-        putPanesIn(form, storage);
-        form.RichTextBox1->setText(doc1);
-        form.RichTextBox2->setText(doc2);
+        openDocuments(form, storage, doc1, doc2);
         int yields = 0;
         RTB::setComparePacing({0, step, [&](int document) {
                                    if (document == 1 && ++yields == editAtYield && position >= 0)
@@ -178,10 +185,7 @@ void tst_StoreComparison::documentChangedWhileTheFirstDirectionLists()
     for (const RichTextBox::Storage storage :
          {RichTextBox::Storage::Document, RichTextBox::Storage::Store}) {
         Form1 form;
-        form.setOptionValue(form.Option1, true);
-        putPanesIn(form, storage);
-        form.RichTextBox1->setText(doc1);
-        form.RichTextBox2->setText(doc2);
+        openDocuments(form, storage, doc1, doc2);
         RTB::setComparePacing({0, 1, {}});
         bool done = false;
         connect(form.RichTextBox3, &RichTextBox::contentsChange, this, [&] {
