@@ -1,6 +1,7 @@
 #include "compare/rtb_compare.h"
 
 #include "app/form1.h"
+#include "compare/direction_ahead.h"
 #include "compare/line_differences.h"
 #include "platform/long_operation.h"
 #include "platform/rich_text_box.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 namespace RTB {
 
@@ -18,6 +20,28 @@ ComparePacing &pacing()
 {
     static ComparePacing current;
     return current;
+}
+
+// How long a direction waits for its plan from the other thread between two looks at the clock.
+constexpr int kAheadWaitMs = 5;
+
+// The second direction of the run under way, worked out while the first one runs.
+std::unique_ptr<DirectionAhead> &secondDirection()
+{
+    static std::unique_ptr<DirectionAhead> ahead;
+    return ahead;
+}
+
+// Starts the second direction on another thread when it pays: both documents are in the panes'
+// own stores, which hand over their texts shared, so the second direction can tell whether they
+// are still the same. A run with line rules, or with a test's hook at its yields (which counts on
+// the work of each direction on this thread), works as before.
+std::unique_ptr<DirectionAhead> startSecondDirection(Form1 &form, const Rules::RunRules &run)
+{
+    if (pacing().atYield || run.filter().isActive() || !form.RichTextBox1->holdsStore()
+        || !form.RichTextBox2->holdsStore())
+        return nullptr;
+    return std::make_unique<DirectionAhead>(form.RichTextBox2->Text(), form.RichTextBox1->Text());
 }
 
 // Notices every change of a pane's content that the run did not make itself: handlers that run
@@ -167,8 +191,12 @@ std::vector<TextRange> nextBatch(const std::vector<TextRange> &plan, std::size_t
 //
 // Under line rules, the lines that a pattern takes out are neither listed nor red; they are
 // shown dimmed instead, once the dimming of an earlier run is taken off.
+//
+// `ahead`, when given, may hold the plan of the direction worked out on another thread; it is used
+// when the panes still hold the texts that it was worked out for, and waited for with yields.
 void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &differences,
-                      int document, Rules::WindowRules &window, Rules::RunRules &run)
+                      int document, Rules::WindowRules &window, Rules::RunRules &run,
+                      DirectionAhead *ahead = nullptr)
 {
     using namespace LineDifferences;
     const ComparePacing settings = pacing();
@@ -194,7 +222,14 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
     const QString otherText = other.Text();
     yielder.maybeYield();
 
-    const std::vector<LineSpan> lines = cutLines(sourceText, &pace);
+    std::optional<DirectionPlan> early;
+    if (ahead && !ruled && ahead->isFor(sourceText, otherText)) {
+        while (!ahead->waitFor(kAheadWaitMs))
+            yielder.maybeYield();
+        early = ahead->take();
+    }
+    const std::vector<LineSpan> lines
+        = early ? std::move(early->lines) : cutLines(sourceText, &pace);
     LongOperation::report(0.1);
     std::vector<std::uint8_t> missing;
     IgnoredLines ignored;
@@ -205,6 +240,10 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
         ignored.flags = mine->ignored;
         ignored.ranges = Rules::ignoredRanges(lines, *mine);
         run.setIgnored(document, mine->ignoredCount);
+    } else if (early) {
+        LongOperation::report(0.3);
+        missing = std::move(early->missing);
+        run.setIgnored(document, 0);
     } else {
         const LineSet otherLines(otherText, cutLines(otherText, &pace), &pace);
         LongOperation::report(0.3);
@@ -218,7 +257,9 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
 
     // The plan follows the source lines while the pane still holds the text they were cut from.
     std::vector<TextRange> plan;
-    {
+    if (early) {
+        plan = std::move(early->red);
+    } else {
         MissingLines all(sourceText, lines, missing, 0, &pace);
         const SourceLines known {lines, missing};
         plan = planColours(sourceText, all, &known, &pace, &ignored.flags);
@@ -314,8 +355,14 @@ void setComparePacing(ComparePacing settings) { pacing() = std::move(settings); 
 void CompareRTB1(Form1 &form)
 {
     Rules::WindowRules &rules = form.rules();
-    compareDirection(*form.RichTextBox1, *form.RichTextBox2, *form.RichTextBox3, 1, rules,
-                     rules.beginRun());
+    Rules::RunRules &run = rules.beginRun();
+    secondDirection() = startSecondDirection(form, run);
+    try {
+        compareDirection(*form.RichTextBox1, *form.RichTextBox2, *form.RichTextBox3, 1, rules, run);
+    } catch (...) {
+        secondDirection().reset(); // no second direction follows
+        throw;
+    }
 }
 
 void CompareRTB2(Form1 &form)
@@ -324,8 +371,9 @@ void CompareRTB2(Form1 &form)
     // The run's texts go whether the direction ends or fails.
     const std::unique_ptr<Rules::WindowRules, void (*)(Rules::WindowRules *)> ending(
         &rules, [](Rules::WindowRules *ended) { ended->endRun(); });
+    const std::unique_ptr<DirectionAhead> ahead = std::move(secondDirection());
     compareDirection(*form.RichTextBox2, *form.RichTextBox1, *form.RichTextBox4, 2, rules,
-                     rules.continueRun());
+                     rules.continueRun(), ahead.get());
 }
 
 void HighlightRTB1(Form1 &form, const QString &searchText)

@@ -197,14 +197,31 @@ void TextStore::colour(std::vector<TextRange> ranges, const QColor &colour)
                         [](const TextRange &a, const TextRange &b) { return a.start < b.start; }))
         std::sort(ranges.begin(), ranges.end(),
                   [](const TextRange &a, const TextRange &b) { return a.start < b.start; });
+    if (ranges.empty())
+        return;
     const int index = colour.isValid() ? paletteIndex(colour) : -1;
+    // Only the old runs that reach into the ranges' span, or touch it, can change; the new runs
+    // that take their place join none of the runs around them, which stay as they are. Colouring
+    // a large text batch by batch so costs each batch its own runs, not all of the text's.
+    const int spanStart = ranges.front().start;
+    int spanEnd = spanStart;
+    for (const TextRange &range : ranges)
+        spanEnd = std::max(spanEnd, range.start + range.length);
+    const std::size_t lo
+        = std::size_t(std::lower_bound(m_runs.begin(), m_runs.end(), spanStart,
+                                       [](const Run &run, int p) { return run.end < p; })
+                      - m_runs.begin());
+    const std::size_t hi
+        = std::size_t(std::upper_bound(m_runs.begin() + qsizetype(lo), m_runs.end(), spanEnd,
+                                       [](int p, const Run &run) { return p < run.start; })
+                      - m_runs.begin());
     std::vector<Run> runs;
-    runs.reserve(m_runs.size() + ranges.size());
+    runs.reserve(hi - lo + ranges.size());
     auto put = [&runs](int start, int end, int runColour) {
         if (runColour >= 0)
             appendRun(runs, start, end, runColour);
     };
-    std::size_t next = 0; // the first old run not wholly placed yet
+    std::size_t next = lo; // the first old run not wholly placed yet
     int placed = 0; // the new runs are final up to here
     for (std::size_t i = 0; i < ranges.size();) {
         const int start = ranges[i].start;
@@ -214,7 +231,7 @@ void TextStore::colour(std::vector<TextRange> ranges, const QColor &colour)
         if (start == end)
             continue;
         // What old runs hold before the range stays; a run that reaches past it is cut.
-        for (; next < m_runs.size() && m_runs[next].start < start; ++next) {
+        for (; next < hi && m_runs[next].start < start; ++next) {
             const Run &run = m_runs[next];
             put(std::max(run.start, placed), std::min(run.end, start), run.colour);
             if (run.end > end)
@@ -222,12 +239,21 @@ void TextStore::colour(std::vector<TextRange> ranges, const QColor &colour)
         }
         put(start, end, index);
         placed = end;
-        while (next < m_runs.size() && m_runs[next].end <= end)
+        while (next < hi && m_runs[next].end <= end)
             ++next;
     }
-    for (; next < m_runs.size(); ++next)
+    for (; next < hi; ++next)
         put(std::max(m_runs[next].start, placed), m_runs[next].end, m_runs[next].colour);
-    m_runs = std::move(runs);
+    // The new runs take the place of the old ones in [lo, hi).
+    const auto at = m_runs.begin() + qsizetype(lo);
+    const std::size_t old = hi - lo;
+    if (runs.size() <= old) {
+        std::copy(runs.begin(), runs.end(), at);
+        m_runs.erase(at + qsizetype(runs.size()), at + qsizetype(old));
+    } else {
+        std::copy(runs.begin(), runs.begin() + qsizetype(old), at);
+        m_runs.insert(at + qsizetype(old), runs.begin() + qsizetype(old), runs.end());
+    }
 }
 
 std::vector<TextStore::ColourRun> TextStore::runs(int from, int to) const

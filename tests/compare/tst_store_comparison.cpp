@@ -34,6 +34,16 @@ void putPanesIn(Form1 &form, RichTextBox::Storage storage)
         pane->setStorage(storage);
 }
 
+// Display mode 1, the panes kept as asked, and the two documents in them.
+void openDocuments(Form1 &form, RichTextBox::Storage storage, const QString &doc1,
+                   const QString &doc2)
+{
+    form.setOptionValue(form.Option1, true);
+    putPanesIn(form, storage);
+    form.RichTextBox1->setText(doc1);
+    form.RichTextBox2->setText(doc2);
+}
+
 } // namespace
 
 class tst_StoreComparison : public QObject
@@ -45,6 +55,8 @@ private slots:
     void agreesWithTheDocumentsPanes_data();
     void agreesWithTheDocumentsPanes();
     void paneGrowsIntoTheStoreDuringARun();
+    void documentChangedWhileTheFirstDirectionLists_data();
+    void documentChangedWhileTheFirstDirectionLists();
 
 private:
     ScriptedDialogs m_dialogs;
@@ -96,10 +108,7 @@ void tst_StoreComparison::agreesWithTheDocumentsPanes()
     for (const RichTextBox::Storage storage :
          {RichTextBox::Storage::Document, RichTextBox::Storage::Store}) {
         Form1 form;
-        form.setOptionValue(form.Option1, true);
-        putPanesIn(form, storage);
-        form.RichTextBox1->setText(doc1);
-        form.RichTextBox2->setText(doc2);
+        openDocuments(form, storage, doc1, doc2);
         int yields = 0;
         RTB::setComparePacing({0, step, [&](int document) {
                                    if (document == 1 && ++yields == editAtYield && position >= 0)
@@ -140,6 +149,62 @@ void tst_StoreComparison::paneGrowsIntoTheStoreDuringARun()
     QVERIFY(form.RichTextBox3->holdsStore());
     QCOMPARE(form.RichTextBox3->Text(), LiteralOracle::run(doc1, doc2).differences);
     QCOMPARE(form.RichTextBox4->Text(), LiteralOracle::run(doc2, doc1).differences);
+}
+
+void tst_StoreComparison::documentChangedWhileTheFirstDirectionLists_data()
+{
+    // Two documents, and the document (1 or 2; 0: none) replaced by `replacement` as the first
+    // direction lists its first lines. The second direction may be worked out ahead for the
+    // documents as they were at the start; it must give way to the changed ones.
+    QTest::addColumn<QString>("doc1");
+    QTest::addColumn<QString>("doc2");
+    QTest::addColumn<int>("replaced");
+    QTest::addColumn<QString>("replacement");
+    QTest::newRow("no change") << "a\rb\rab\r"
+                               << "b\rc\r" << 0 << "";
+    QTest::newRow("document 2 replaced") << "a\rb\rab\r"
+                                         << "b\rc\r" << 2 << "a\rd\rcd\r";
+    QTest::newRow("document 1 replaced") << "a\rb\rab\r"
+                                         << "b\rc\r" << 1 << "c\re\r";
+    std::mt19937 random(91);
+    for (int i = 0; i < 30; ++i) {
+        const QString doc1 = LiteralOracle::randomDocument(random, 25);
+        const QString doc2 = LiteralOracle::relatedDocument(random, doc1);
+        QTest::addRow("random %d", i)
+            << doc1 << doc2 << i % 3 << LiteralOracle::relatedDocument(random, doc1);
+    }
+}
+
+void tst_StoreComparison::documentChangedWhileTheFirstDirectionLists()
+{
+    QFETCH(QString, doc1);
+    QFETCH(QString, doc2);
+    QFETCH(int, replaced);
+    QFETCH(QString, replacement);
+    QString results[2];
+    for (const RichTextBox::Storage storage :
+         {RichTextBox::Storage::Document, RichTextBox::Storage::Store}) {
+        Form1 form;
+        openDocuments(form, storage, doc1, doc2);
+        RTB::setComparePacing({0, 1, {}});
+        bool done = false;
+        connect(form.RichTextBox3, &RichTextBox::contentsChange, this, [&] {
+            if (done || replaced == 0 || form.RichTextBox3->textLength() == 0)
+                return;
+            done = true;
+            (replaced == 1 ? form.RichTextBox1 : form.RichTextBox2)->setText(replacement);
+        });
+        form.PushButton1->click();
+        QCOMPARE(form.RichTextBox2->holdsStore(), storage == RichTextBox::Storage::Store);
+        const QString now1 = form.RichTextBox1->Text();
+        const QString now2 = form.RichTextBox2->Text();
+        QCOMPARE(now1, replaced == 1 && done ? replacement : doc1);
+        QCOMPARE(now2, replaced == 2 && done ? replacement : doc2);
+        // The second direction compares the documents as they are when it starts.
+        QCOMPARE(form.RichTextBox4->Text(), LiteralOracle::run(now2, now1).differences);
+        results[storage == RichTextBox::Storage::Store] = panesOf(form);
+    }
+    QCOMPARE(results[1], results[0]);
 }
 
 QTEST_MAIN(tst_StoreComparison)

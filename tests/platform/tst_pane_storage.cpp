@@ -74,7 +74,8 @@ QFont windowFont()
 }
 
 // One operation on a pane, as a row of a table gives it: "set TEXT", "append TEXT", "select S L",
-// "red" (the selection), "colour S L" (red), "dim S L" (grey), "replace P R TEXT", "load TEXT"
+// "red" (the selection), "colour S L" (red), "dim S L" (grey), "colours S L S L ..." and "dims S L
+// S L ..." (several ranges in one call, in any order), "replace P R TEXT", "load TEXT"
 // (a plain text file of that content) and "setSelColor" with no selection before "type TEXT".
 void apply(RichTextBox &pane, const QString &operation, const QString &folder)
 {
@@ -94,7 +95,14 @@ void apply(RichTextBox &pane, const QString &operation, const QString &folder)
         pane.colourRanges({{number(0), number(1)}}, Qt::red);
     else if (verb == QLatin1String("dim"))
         pane.colourRanges({{number(0), number(1)}}, QColor(128, 128, 128, 160));
-    else if (verb == QLatin1String("replace"))
+    else if (verb == QLatin1String("colours") || verb == QLatin1String("dims")) {
+        std::vector<TextRange> ranges;
+        for (int i = 0; i + 1 < int(rest.count(QLatin1Char(' '))) + 1; i += 2)
+            ranges.push_back({number(i), number(i + 1)});
+        pane.colourRanges(ranges,
+                          verb == QLatin1String("colours") ? QColor(Qt::red)
+                                                           : QColor(128, 128, 128, 160));
+    } else if (verb == QLatin1String("replace"))
         pane.replaceText(number(0), number(1), rest.section(QLatin1Char(' '), 2));
     else if (verb == QLatin1String("type"))
         QTest::keyClicks(&pane, rest);
@@ -251,6 +259,27 @@ void tst_PaneStorage::operationsGiveTheSamePane_data()
             }
         }
         QTest::addRow("random %d", row) << operations;
+    }
+    // Batches of ranges over runs that are there already, before, after and among them.
+    for (int row = 0; row < 30; ++row) {
+        QStringList operations {QStringLiteral("set ") + text(40)};
+        int length = int(operations.first().size()) - 4;
+        for (int i = 0; i < 6; ++i) {
+            if (draw(0, 3) == 0) {
+                const QString added = text(6);
+                operations << QStringLiteral("append ") + added;
+                length += int(added.size());
+                continue;
+            }
+            QString batch = draw(0, 1) ? QStringLiteral("colours") : QStringLiteral("dims");
+            for (int n = draw(1, 5); n > 0; --n) {
+                const int start = draw(0, length);
+                batch += QStringLiteral(" %1 %2").arg(start).arg(
+                    draw(0, std::min(4, length - start)));
+            }
+            operations << batch;
+        }
+        QTest::addRow("random batches %d", row) << operations;
     }
 }
 
