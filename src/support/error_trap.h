@@ -37,13 +37,8 @@ public:
         m_line = line;
         try {
             std::forward<Statement>(statement)();
-        } catch (const OperationStopped &) {
-            m_stopped = true;
-        } catch (const MemoryBudget::Refusal &) {
-            report();
-            m_stopped = true;
         } catch (...) {
-            report();
+            absorbFailure();
         }
     }
 
@@ -56,16 +51,8 @@ public:
         m_line = line;
         try {
             return static_cast<bool>(std::forward<Test>(condition)());
-        } catch (const OperationStopped &) {
-            m_stopped = true;
-            return false;
-        } catch (const MemoryBudget::Refusal &) {
-            report();
-            m_stopped = true;
-            return false;
         } catch (...) {
-            report();
-            return true;
+            return absorbFailure();
         }
     }
 
@@ -77,15 +64,8 @@ public:
         m_line = line;
         try {
             return std::forward<Expression>(expression)();
-        } catch (const OperationStopped &) {
-            m_stopped = true;
-            return fallback;
-        } catch (const MemoryBudget::Refusal &) {
-            report();
-            m_stopped = true;
-            return fallback;
         } catch (...) {
-            report();
+            absorbFailure();
             return fallback;
         }
     }
@@ -101,6 +81,23 @@ public:
 
 private:
     void report() { ShowErrorReport(m_procedurePath, m_line, currentDescription()); }
+
+    // Handles the exception being handled: a stop ends the handler quietly, a refusal for size
+    // is reported and ends it, any other failure is reported. Whether the handler goes on.
+    bool absorbFailure()
+    {
+        try {
+            throw;
+        } catch (const OperationStopped &) {
+            m_stopped = true;
+        } catch (const MemoryBudget::Refusal &) {
+            report();
+            m_stopped = true;
+        } catch (...) {
+            report();
+        }
+        return !m_stopped;
+    }
 
     QString m_procedurePath;
     int m_line = 0;
