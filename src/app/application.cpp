@@ -103,7 +103,7 @@ int run(int argc, char *argv[], std::function<void(Form1 &)> afterStart)
 {
     // The web engine needs its process-wide set-up before the application object exists, and the
     // accessibility tree its menus before the application is first described.
-    WebBrowser::prepareProcess();
+    WebBrowser::prepareProcess(WebPages::Road::Helper);
     AccessibleMenus::install();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantorel"));

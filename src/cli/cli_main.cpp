@@ -12,14 +12,43 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace Cli {
 
+namespace {
+
+// The helper that reads one web page for the program (see WebPages): its answer goes to what was
+// its standard output, which nothing else may write to.
+int ServeWebPage(int argc, char *argv[])
+{
+    // It has no use once the program that asked is gone.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int answer = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (answer < 0 || null < 0 || ::dup2(null, STDOUT_FILENO) < 0)
+        return kTrouble;
+    ::close(null);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    WebBrowser::prepareProcess(WebPages::Road::ThisEngine);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantorel"));
+    return WebPageHelper::serve(QByteArray(argv[2]), answer);
+}
+
+} // namespace
+
 int Main(int argc, char *argv[])
 {
+    if (argc == 3 && std::strcmp(argv[1], WebPages::kHelperSwitch) == 0)
+        return ServeWebPage(argc, argv);
     KeepStandardStreams();
     QStringList arguments;
     // A file name need not be UTF-8: each argument keeps its bytes.
@@ -67,7 +96,7 @@ int Main(int argc, char *argv[])
     // Standard error is for the reasons of trouble only; the toolkit's and the engine's notes
     // about their set-up (no graphics card offscreen, no runtime folder) mean nothing to a script.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    WebBrowser::prepareProcess();
+    WebBrowser::prepareProcess(WebPages::Road::Helper);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
     return RunCompare(request);

@@ -163,18 +163,18 @@ QString PageReader::finishPage(Page &page)
         throw Failure(QStringLiteral("did not finish loading within %1 seconds")
                           .arg(wholeSeconds(browser.waitBound())));
     // The browser takes an error page for a page; a script needs to know.
-    const std::optional<QWebEngineLoadingInfo> &end = browser.lastLoadEnd();
-    if (end && end->status() == QWebEngineLoadingInfo::LoadFailedStatus) {
-        if (end->errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+    const std::optional<LoadEnd> &end = browser.lastLoadEnd();
+    if (end && end->status == LoadEnd::Status::Failed) {
+        if (end->httpStatus)
             throw Failure(QStringLiteral("could not be loaded: the server answered with HTTP "
                                          "status %1")
-                              .arg(end->errorCode()));
+                              .arg(end->errorCode));
         throw Failure(QStringLiteral("could not be loaded: %1")
-                          .arg(end->errorString().isEmpty()
-                                   ? QStringLiteral("error %1").arg(end->errorCode())
-                                   : end->errorString()));
+                          .arg(end->errorString.isEmpty()
+                                   ? QStringLiteral("error %1").arg(end->errorCode)
+                                   : end->errorString));
     }
-    if (end && end->status() == QWebEngineLoadingInfo::LoadStoppedStatus)
+    if (end && end->status == LoadEnd::Status::Stopped)
         throw Failure(QStringLiteral("is not shown as a page (the engine would save it as a "
                                      "download)"));
     return text.text;

@@ -91,6 +91,19 @@ constexpr const char *kCountNodes = R"js(
 })()
 )js";
 
+LoadEnd loadEndOf(const QWebEngineLoadingInfo &info)
+{
+    LoadEnd end;
+    end.status = info.status() == QWebEngineLoadingInfo::LoadFailedStatus
+        ? LoadEnd::Status::Failed
+        : info.status() == QWebEngineLoadingInfo::LoadStoppedStatus ? LoadEnd::Status::Stopped
+                                                                    : LoadEnd::Status::Succeeded;
+    end.httpStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+    end.errorCode = info.errorCode();
+    end.errorString = info.errorString();
+    return end;
+}
+
 } // namespace
 
 WebBrowser::WebBrowser(QWidget *parent)
@@ -148,6 +161,13 @@ void WebBrowser::Navigate(const QString &address)
                           .arg(address));
     if (url.isLocalFile())
         checkLocalDocument(FileNames::fromUrl(url));
+    const QString scheme = url.scheme();
+    if (WebPages::road() == WebPages::Road::Helper
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+        navigateInHelper(url);
+        return;
+    }
+    endHelperLoad();
     ensureEngine();
     // A very large file is laid out once, when its text is read, not at every step of its parse.
     m_view->setVisible(!url.isLocalFile()
@@ -211,10 +231,56 @@ bool WebBrowser::acceptNavigation(const QUrl &url, int type, bool mainFrame)
     return false;
 }
 
+void WebBrowser::navigateInHelper(const QUrl &url)
+{
+    ++m_navigation;
+    if (m_settling)
+        m_settling->cancel();
+    emit navigationEnded();
+    endHelperLoad();
+    m_requestedUrl = url;
+    m_loadedUrl = url;
+    m_refusal.reset();
+    m_documentArrived = false;
+    m_lastLoadEnd.reset();
+    m_rendererGone = false;
+    m_rendererUnresponsive = false;
+    m_offeredAsDownload = false;
+    m_sameDocument = false;
+    auto *load = new WebPageHelper(
+        {url, size(), m_waitBound, m_overallBound, m_scriptBound, m_textScope}, this);
+    m_helperLoad = load;
+    connect(load, &WebPageHelper::done, this, [this, load] {
+        if (load != m_helperLoad)
+            return;
+        const WebPageHelper::Answer &answer = load->answer();
+        m_lastLoadEnd = answer.end;
+        m_documentArrived = true;
+        endWait(answer.complete);
+        // The helper's own wait is the load's; its start and its text read are not.
+        m_waitTime = answer.waitTime.count();
+        setReadyState(READYSTATE_COMPLETE);
+    });
+    setReadyState(READYSTATE_LOADING);
+    m_waitOver = false;
+    m_waitCompleted = false;
+    m_loadClock.start();
+    m_sinceProgress.start();
+}
+
+void WebBrowser::endHelperLoad()
+{
+    if (!m_helperLoad)
+        return;
+    delete std::exchange(m_helperLoad, nullptr);
+}
+
 QWebEnginePage *WebBrowser::page() const { return m_view ? m_view->page() : nullptr; }
 
 QUrl WebBrowser::LocationURL() const
 {
+    if (m_helperLoad)
+        return m_helperLoad->isDone() ? m_helperLoad->answer().location : m_requestedUrl;
     const QWebEnginePage *current = page();
     return current ? LocalPages::fileUrl(current->url()) : QUrl();
 }
@@ -303,6 +369,9 @@ void WebBrowser::endWait(bool completed)
 
 void WebBrowser::Stop()
 {
+    // The helper's answer stays for what the caller still asks of the load; its process ends.
+    if (m_helperLoad)
+        m_helperLoad->end();
     QWebEnginePage *current = page();
     ++m_navigation;
     if (m_settling)
@@ -437,7 +506,7 @@ void WebBrowser::ensureEngine()
                 if (m_stopping)
                     return;
                 if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
-                    m_lastLoadEnd = info;
+                    m_lastLoadEnd = loadEndOf(info);
                 switch (info.status()) {
                 case QWebEngineLoadingInfo::LoadStartedStatus:
                     m_sameDocument = false;

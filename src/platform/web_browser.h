@@ -1,13 +1,14 @@
 #pragma once
 
+#include "platform/load_end.h"
 #include "platform/page_scope.h"
+#include "platform/web_page_helper.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QUrl>
-#include <QWebEngineLoadingInfo>
 #include <QWidget>
 
 #include <chrono>
@@ -31,7 +32,9 @@ class QWebEngineView;
 // refused, pages cannot open windows or show dialogs, nothing is downloaded, plugins are off,
 // WebRTC is off. A local file is shown with an origin of its own (LocalPages): it uses its style
 // sheets, scripts, fonts and images, reads no other file and reaches no network (RequestGuard),
-// and no page can put another document in place of the one asked for (NavigationRules).
+// and no page can put another document in place of the one asked for (NavigationRules). On the
+// helper road (WebPages) a web address is read by a helper process, and the engine here, which
+// opens the local files, has no network at all.
 class WebBrowser : public QWidget
 {
     Q_OBJECT
@@ -72,8 +75,9 @@ public:
     // Process-wide set-up that must run before the QApplication is created: the engine shares
     // its OpenGL contexts with Qt, runs hardened, knows the local documents' scheme, and keeps
     // Chromium's sandbox on except as root, where Chromium refuses to start sandboxed and
-    // "--no-sandbox" is added.
-    static void prepareProcess();
+    // "--no-sandbox" is added. With the helper road, web addresses are read by a helper process
+    // and this process's engine gets no network at all (see WebPages).
+    static void prepareProcess(WebPages::Road road = WebPages::Road::ThisEngine);
     // The flags prepareProcess gives Chromium: the user's own, then the hardening flags, then
     // "--no-sandbox" as root only; none is given twice.
     static QByteArray chromiumFlags(const QByteArray &existing, bool runningAsRoot);
@@ -128,7 +132,7 @@ public:
     QUrl LocationURL() const;
     // How the engine ended the load that the last Navigate started (it takes an error page for a
     // page); empty while that load runs, or when it ended with no report.
-    const std::optional<QWebEngineLoadingInfo> &lastLoadEnd() const { return m_lastLoadEnd; }
+    const std::optional<LoadEnd> &lastLoadEnd() const { return m_lastLoadEnd; }
 
     void setWaitBound(std::chrono::milliseconds bound) { m_waitBound = bound; }
     std::chrono::milliseconds waitBound() const { return m_waitBound; }
@@ -164,6 +168,11 @@ private:
     // The navigation rules for the page's own navigations; a refused one ends the load.
     bool acceptNavigation(const QUrl &url, int type, bool mainFrame);
     void ensureEngine();
+    // Navigate for a web address on the helper road: the helper loads the page and reads its
+    // text; this browser waits for its answer as for a load of its own.
+    void navigateInHelper(const QUrl &url);
+    // Ends the helper's load, if one runs, and forgets it.
+    void endHelperLoad();
     void retireView();
     // Runs the loop until something quits it or the bound has passed.
     static void runBounded(QEventLoop &loop, std::chrono::milliseconds bound);
@@ -199,7 +208,10 @@ private:
     bool m_rendererUnresponsive = false;
     // The address asked for differs from the document's only after '#'.
     bool m_sameDocument = false;
-    std::optional<QWebEngineLoadingInfo> m_lastLoadEnd;
+    std::optional<LoadEnd> m_lastLoadEnd;
+    // The helper's load of the current web address on the helper road; nullptr when the engine
+    // here holds the current page.
+    WebPageHelper *m_helperLoad = nullptr;
     // The engine took the address asked for as a download, which is never saved.
     bool m_offeredAsDownload = false;
     // Stop is putting the empty document in place; the engine's reports are about that.

@@ -19,9 +19,11 @@
 namespace {
 
 // Removes the constructors of WebRTC's peer connections from every document, in every frame,
-// before the page's own scripts run. It closes the TCP part of WebRTC (TURN over TCP, TCP
-// candidates), which no switch of the engine closes; the UDP part is closed for the whole engine
-// by a hardening flag (see WebBrowser::hardeningFlags).
+// before the page's own scripts run. It keeps WebRTC's TCP part (TURN over TCP, TCP candidates),
+// which no switch of the engine closes, from ordinary documents; a frame that a page makes and
+// uses at once is not reached by it, which is why local pages are read by an engine without
+// network (WebPages). The UDP part is closed for the whole engine by a hardening flag (see
+// WebBrowser::hardeningFlags).
 constexpr const char *kRemovePeerConnections = R"js(
 (function () {
     for (const name of ['RTCPeerConnection', 'webkitRTCPeerConnection'])
@@ -86,8 +88,9 @@ QList<QByteArray> WebBrowser::hardeningFlags()
         // Canvas drawing in the GPU process: a canvas has no text, so it is drawn in software.
         "--disable-accelerated-2d-canvas",
         // WebRTC sends no UDP at all (no STUN, no TURN over UDP, no UDP candidates), for every
-        // page: no page needs a peer connection for its text. Its TCP part is closed in every
-        // document by kRemovePeerConnections.
+        // page: no page needs a peer connection for its text. Its TCP part is removed from
+        // documents by kRemovePeerConnections, and has no network to reach in the engine that
+        // reads local pages.
         "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
     };
 }
@@ -107,15 +110,20 @@ QByteArray WebBrowser::chromiumFlags(const QByteArray &existing, bool runningAsR
     return flags.join(' ');
 }
 
-void WebBrowser::prepareProcess()
+void WebBrowser::prepareProcess(WebPages::Road road)
 {
+    WebPages::setRoad(road);
     // The engine draws through OpenGL contexts shared with Qt's; this has to be known before
     // the application object exists.
     if (!QCoreApplication::instance())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     const QByteArray name("QTWEBENGINE_CHROMIUM_FLAGS");
     const QByteArray existing = qgetenv(name.constData());
-    const QByteArray flags = chromiumFlags(existing, ::geteuid() == 0);
+    WebPages::setUserFlags(existing);
+    QByteArray flags = chromiumFlags(existing, ::geteuid() == 0);
+    // Given last, they win over the same switches given by the user.
+    if (road == WebPages::Road::Helper)
+        flags += ' ' + WebPages::noNetworkFlags().join(' ');
     if (flags != existing)
         qputenv(name.constData(), flags);
     // The engine reports its graphics set-up at every start; users have no use for it. A rule

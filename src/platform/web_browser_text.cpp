@@ -80,6 +80,16 @@ constexpr qint64 kCharactersPerSecondOfBound = 100000;
 
 QString WebBrowser::DocumentBodyInnerText()
 {
+    if (m_helperLoad) {
+        if (!m_helperLoad->isDone())
+            throw Failure(QStringLiteral("No page arrived from %1 within %2 seconds")
+                              .arg(m_requestedUrl.toDisplayString())
+                              .arg(double(m_waitBound.count()) / 1000.0));
+        WebPageHelper::Answer &answer = m_helperLoad->answer();
+        if (answer.failure)
+            throw *answer.failure;
+        return answer.text;
+    }
     if (m_rendererGone)
         throw Failure(QStringLiteral("The page at %1 stopped before its text could be read")
                           .arg(m_requestedUrl.toDisplayString()));

@@ -80,7 +80,10 @@ class tst_LocalPages : public QObject
 public:
     static void initMain()
     {
-        WebBrowser::prepareProcess();
+        // The program's own arrangement: local pages in an engine without network, web pages
+        // in the helper.
+        WebBrowser::prepareProcess(WebPages::Road::Helper);
+        WebPages::setHelperProgram(QStringLiteral(VANTOREL_PROGRAM));
         g_root = std::make_unique<QTemporaryDir>();
         qputenv("HOME", QFile::encodeName(home()));
         qunsetenv("XDG_DATA_HOME");
@@ -537,6 +540,25 @@ void tst_LocalPages::webRtcIsOffForEveryPage_data()
           " pc.createOffer().then(o => pc.setLocalDescription(o)); } catch (e) {}"
           "done();</script>";
     QTest::newRow("a new frame's own window, UDP") << true << udpOnly;
+    // The same at once over TCP and TLS from a local page, before any script of the program's
+    // can run in the frame: only an engine without network stops it.
+    const QByteArray tcp
+        = "<script>var f = document.createElement('iframe'); document.body.appendChild(f);"
+          "try { var pc = new f.contentWindow.RTCPeerConnection({iceServers: ["
+          " {urls: 'turn:{tcp}?transport=tcp', username: 'u', credential: 'c'},"
+          " {urls: 'turns:{tcp}?transport=tcp', username: 'u', credential: 'c'}]});"
+          " pc.createDataChannel('out'); pc.createOffer().then(o => pc.setLocalDescription(o));"
+          " say('created'); } catch (e) { say(e.name); }"
+          "setTimeout(done, 1500);</script>";
+    QTest::newRow("a new frame's own window, TCP, local page") << false << tcp;
+    const QByteArray markup
+        = "<script>document.body.insertAdjacentHTML('beforeend', '<iframe></iframe>');"
+          "try { var pc = new frames[0].RTCPeerConnection({iceServers: ["
+          " {urls: 'turn:{tcp}?transport=tcp', username: 'u', credential: 'c'}]});"
+          " pc.createDataChannel('out'); pc.createOffer().then(o => pc.setLocalDescription(o));"
+          " say('created'); } catch (e) { say(e.name); }"
+          "setTimeout(done, 1500);</script>";
+    QTest::newRow("a frame made from markup, TCP, local page") << false << markup;
 }
 
 void tst_LocalPages::webRtcIsOffForEveryPage()
