@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
+#include <QStringDecoder>
 #include <QUuid>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +80,33 @@ QByteArray mimeTypeOf(const QString &path, QIODevice *content)
     if (type.isDefault())
         type = types.mimeTypeForData(content);
     return type.name().toLatin1();
+}
+
+// The part of a regular file that the engine's encoding detector sees; empty for anything else.
+QByteArray headOf(const QString &path)
+{
+    const int descriptor = ::open(FileNames::encode(path).constData(),
+                                  O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return {};
+    QByteArray head;
+    struct stat info
+    {
+    };
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+        head.resize(LocalPages::kDetectedBytes);
+        qsizetype filled = 0;
+        while (filled < head.size()) {
+            const ssize_t got
+                = ::read(descriptor, head.data() + filled, size_t(head.size() - filled));
+            if (got <= 0)
+                break;
+            filled += got;
+        }
+        head.truncate(filled);
+    }
+    ::close(descriptor);
+    return head;
 }
 
 } // namespace
@@ -164,6 +193,22 @@ QStringList sharedPlaces()
     return places;
 }
 
+bool looksLikeUtf8(QByteArrayView head)
+{
+    // A decoder that keeps its state leaves a sequence cut off at the end undecoded.
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString text = decoder.decode(head);
+    qsizetype wellFormed = 0;
+    qsizetype malformed = 0;
+    for (const QChar c : text) {
+        if (c == QChar::ReplacementCharacter)
+            ++malformed;
+        else if (c.unicode() >= 0x80 && !c.isLowSurrogate())
+            ++wellFormed;
+    }
+    return wellFormed > malformed;
+}
+
 } // namespace LocalPages
 
 LocalDocument::LocalDocument(const QUrl &fileUrl)
@@ -183,6 +228,8 @@ LocalDocument::LocalDocument(const QUrl &fileUrl)
     }
     m_pageUrl.setScheme(QLatin1String(LocalPages::kScheme));
     m_pageUrl.setHost(QUuid::createUuid().toString(QUuid::Id128));
+    if (LocalPages::looksLikeUtf8(headOf(m_file)))
+        m_defaultEncoding = QStringLiteral("UTF-8");
 }
 
 QUrl LocalDocument::pageUrl(const QString &fragment) const
