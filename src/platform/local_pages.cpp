@@ -10,6 +10,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -228,8 +229,16 @@ LocalDocument::LocalDocument(const QUrl &fileUrl)
     }
     m_pageUrl.setScheme(QLatin1String(LocalPages::kScheme));
     m_pageUrl.setHost(QUuid::createUuid().toString(QUuid::Id128));
-    if (LocalPages::looksLikeUtf8(headOf(m_file)))
-        m_defaultEncoding = QStringLiteral("UTF-8");
+    const QByteArray head = headOf(m_file);
+    if (!LocalPages::looksLikeUtf8(head))
+        return;
+    m_defaultEncoding = QStringLiteral("UTF-8");
+    const QByteArrayView piece
+        = QByteArrayView(head).first(std::min(head.size(), LocalPages::kDetectorPiece));
+    const bool asciiPiece
+        = std::all_of(piece.begin(), piece.end(), [](char c) { return uchar(c) < 0x80; });
+    const QByteArray lower = head.toLower();
+    m_statesUtf8 = asciiPiece && !lower.contains("charset") && !lower.contains("encoding");
 }
 
 QUrl LocalDocument::pageUrl(const QString &fragment) const
@@ -285,5 +294,8 @@ void LocalFileServer::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    job->reply(mimeTypeOf(*file, device), device);
+    QByteArray type = mimeTypeOf(*file, device);
+    if (m_document.statesUtf8() && m_document.isDocument(job->requestUrl()))
+        type += "; charset=utf-8";
+    job->reply(type, device);
 }

@@ -54,6 +54,10 @@ inline constexpr qsizetype kDetectedBytes = qsizetype(256) << 10;
 // count). A few stray bytes of another encoding do not change the answer, as they do not change
 // the detector's.
 bool looksLikeUtf8(QByteArrayView head);
+// The engine's detector decides on the first piece of a document that it is given; under the
+// local documents' scheme that piece is 64 KiB. A document whose first characters beyond ASCII
+// come after this many bytes has its encoding stated instead, when it declares none.
+inline constexpr qsizetype kDetectorPiece = qsizetype(16) << 10;
 
 } // namespace LocalPages
 
@@ -81,6 +85,11 @@ public:
     // it, but only for a file address: for any other address it refuses a UTF-8 answer and falls
     // back to its default. Legacy encodings that it detects are taken under any address.
     QString defaultEncoding() const { return m_defaultEncoding; }
+    // Whether the document's reply states UTF-8 as its charset: it is UTF-8 (defaultEncoding),
+    // but its first kDetectorPiece bytes are ASCII, which the detector takes as the document's
+    // encoding for good, and none of the bytes it was judged by could declare an encoding (no
+    // "charset", no "encoding"), so that a stated charset overrides nothing.
+    bool statesUtf8() const { return m_statesUtf8; }
 
     // The file that answers a request for an address of this document: the document itself, or a
     // regular file inside the reach that is neither hidden nor in a hidden folder (after links are
@@ -97,6 +106,7 @@ private:
     // For a document right in a shared place: the folder saved with it; empty otherwise.
     QString m_savedWith;
     QString m_defaultEncoding;
+    bool m_statesUtf8 = false;
 };
 
 // Answers the requests for local documents' addresses: the files of the current document only.

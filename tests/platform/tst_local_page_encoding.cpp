@@ -154,6 +154,23 @@ void tst_LocalPageEncoding::localFileReadsAsFromItsFileAddress_data()
                    .replace("petit-d\xc3\xa9jeuner", "petit-d\xe9jeuner")
                    .replace("cr\xc3\xa8me", "cr\xe8me"))
         << strayRead;
+    // The detector decides on the first piece of a document, ASCII alone here. From its file
+    // address a browser's first piece is 256 KiB: UTF-8 found within it is taken, later is not.
+    const QByteArray filler = QByteArray(99, 'a').append('\n').repeated(1000);
+    const QString fillerText = QString::fromLatin1(filler);
+    QTest::newRow("UTF-8 after 100 KB of ASCII")
+        << QStringLiteral("late.html") << pre(filler + cafe) << fillerText + "Café au lait";
+    QTest::newRow("UTF-8 after 100 KB of ASCII, meta charset wins")
+        << QStringLiteral("late-meta.html") << "<meta charset=windows-1252>" + pre(filler + cafe)
+        << fillerText + "CafÃ© au lait";
+    QTest::newRow("UTF-8 after 100 KB of ASCII, XML declaration wins")
+        << QStringLiteral("late-xml.html")
+        << "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<html><body>" + pre(filler + cafe)
+            + "</body></html>"
+        << fillerText + "CafÃ© au lait";
+    QTest::newRow("UTF-8 after 300 KB of ASCII")
+        << QStringLiteral("later.html") << pre(filler.repeated(3) + cafe)
+        << fillerText.repeated(3) + "CafÃ© au lait";
     QTest::newRow("windows-1251 without a declaration")
         << QStringLiteral("russian.html") << pre(encoded("windows-1251", russian())) << russian();
     QTest::newRow("Shift_JIS without a declaration")
