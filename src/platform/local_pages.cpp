@@ -5,14 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
+#include <QStringDecoder>
 #include <QUuid>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +81,33 @@ QByteArray mimeTypeOf(const QString &path, QIODevice *content)
     if (type.isDefault())
         type = types.mimeTypeForData(content);
     return type.name().toLatin1();
+}
+
+// The part of a regular file that the engine's encoding detector sees; empty for anything else.
+QByteArray headOf(const QString &path)
+{
+    const int descriptor = ::open(FileNames::encode(path).constData(),
+                                  O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return {};
+    QByteArray head;
+    struct stat info
+    {
+    };
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+        head.resize(LocalPages::kDetectedBytes);
+        qsizetype filled = 0;
+        while (filled < head.size()) {
+            const ssize_t got
+                = ::read(descriptor, head.data() + filled, size_t(head.size() - filled));
+            if (got <= 0)
+                break;
+            filled += got;
+        }
+        head.truncate(filled);
+    }
+    ::close(descriptor);
+    return head;
 }
 
 } // namespace
@@ -164,6 +194,22 @@ QStringList sharedPlaces()
     return places;
 }
 
+bool looksLikeUtf8(QByteArrayView head)
+{
+    // A decoder that keeps its state leaves a sequence cut off at the end undecoded.
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString text = decoder.decode(head);
+    qsizetype wellFormed = 0;
+    qsizetype malformed = 0;
+    for (const QChar c : text) {
+        if (c == QChar::ReplacementCharacter)
+            ++malformed;
+        else if (c.unicode() >= 0x80 && !c.isLowSurrogate())
+            ++wellFormed;
+    }
+    return wellFormed > malformed;
+}
+
 } // namespace LocalPages
 
 LocalDocument::LocalDocument(const QUrl &fileUrl)
@@ -183,6 +229,16 @@ LocalDocument::LocalDocument(const QUrl &fileUrl)
     }
     m_pageUrl.setScheme(QLatin1String(LocalPages::kScheme));
     m_pageUrl.setHost(QUuid::createUuid().toString(QUuid::Id128));
+    const QByteArray head = headOf(m_file);
+    if (!LocalPages::looksLikeUtf8(head))
+        return;
+    m_defaultEncoding = QStringLiteral("UTF-8");
+    const QByteArrayView piece
+        = QByteArrayView(head).first(std::min(head.size(), LocalPages::kDetectorPiece));
+    const bool asciiPiece
+        = std::all_of(piece.begin(), piece.end(), [](char c) { return uchar(c) < 0x80; });
+    const QByteArray lower = head.toLower();
+    m_statesUtf8 = asciiPiece && !lower.contains("charset") && !lower.contains("encoding");
 }
 
 QUrl LocalDocument::pageUrl(const QString &fragment) const
@@ -238,5 +294,8 @@ void LocalFileServer::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    job->reply(mimeTypeOf(*file, device), device);
+    QByteArray type = mimeTypeOf(*file, device);
+    if (m_document.statesUtf8() && m_document.isDocument(job->requestUrl()))
+        type += "; charset=utf-8";
+    job->reply(type, device);
 }

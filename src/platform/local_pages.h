@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -45,6 +46,19 @@ QString reachFolder(const QString &documentFolder, const QStringList &sharedPlac
 // "/", the home folder (from HOME and from the account), and the temporary folder.
 QStringList sharedPlaces();
 
+// How much of a file the engine's encoding detector sees at most: a browser's first read of a file
+// address (the detector decides on the first part of a document that it is given).
+inline constexpr qsizetype kDetectedBytes = qsizetype(256) << 10;
+// Whether a document that starts with these bytes is UTF-8 text: it holds characters beyond
+// ASCII, and more of them are well-formed UTF-8 than not (a sequence cut off at the end does not
+// count). A few stray bytes of another encoding do not change the answer, as they do not change
+// the detector's.
+bool looksLikeUtf8(QByteArrayView head);
+// The engine's detector decides on the first piece of a document that it is given; under the
+// local documents' scheme that piece is 64 KiB. A document whose first characters beyond ASCII
+// come after this many bytes has its encoding stated instead, when it declares none.
+inline constexpr qsizetype kDetectorPiece = qsizetype(16) << 10;
+
 } // namespace LocalPages
 
 // One load of a local file: the address it is shown under and the files it may use.
@@ -64,6 +78,18 @@ public:
     bool isDocument(const QUrl &address) const;
     // The folder whose files the document may use (LocalPages::reachFolder).
     QString reach() const { return m_reach; }
+    // The encoding that the document is read with when it declares none (no byte-order mark, no
+    // charset in a meta element or an XML declaration), for the engine's default text encoding:
+    // "UTF-8" for a file whose start looksLikeUtf8, empty (the engine's own default) otherwise.
+    // A browser detects the encoding of a file that declares none and takes UTF-8 when it finds
+    // it, but only for a file address: for any other address it refuses a UTF-8 answer and falls
+    // back to its default. Legacy encodings that it detects are taken under any address.
+    QString defaultEncoding() const { return m_defaultEncoding; }
+    // Whether the document's reply states UTF-8 as its charset: it is UTF-8 (defaultEncoding),
+    // but its first kDetectorPiece bytes are ASCII, which the detector takes as the document's
+    // encoding for good, and none of the bytes it was judged by could declare an encoding (no
+    // "charset", no "encoding"), so that a stated charset overrides nothing.
+    bool statesUtf8() const { return m_statesUtf8; }
 
     // The file that answers a request for an address of this document: the document itself, or a
     // regular file inside the reach that is neither hidden nor in a hidden folder (after links are
@@ -79,6 +105,8 @@ private:
     QString m_reach;
     // For a document right in a shared place: the folder saved with it; empty otherwise.
     QString m_savedWith;
+    QString m_defaultEncoding;
+    bool m_statesUtf8 = false;
 };
 
 // Answers the requests for local documents' addresses: the files of the current document only.

@@ -24,6 +24,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <memory>
@@ -193,6 +194,10 @@ void WebBrowser::Navigate(const QString &address)
     m_offeredAsDownload = false;
     setReadyState(READYSTATE_LOADING);
     startWait();
+    // Set for each load, as the engine applies its settings when a load starts: a local file that
+    // declares no encoding is read as a browser reads it from its file address, a web page keeps
+    // the engine's default.
+    m_view->page()->settings()->setDefaultTextEncoding(m_localFiles->document().defaultEncoding());
     m_view->page()->load(m_loadedUrl);
 }
 
