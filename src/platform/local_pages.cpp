@@ -67,6 +67,14 @@ QString lowerSuffix(const QString &path)
     return dot > slash ? path.mid(dot + 1).toLower() : QString();
 }
 
+// A document that the engine reads as XML, by its name as the engine names a file's type.
+bool isXmlDocument(const QString &path)
+{
+    const QMimeDatabase types;
+    const QMimeType type = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    return type.inherits(QStringLiteral("application/xml"));
+}
+
 QByteArray mimeTypeOf(const QString &path, QIODevice *content)
 {
     // Scripts and style sheets are checked against their type; the names the engine expects.
@@ -145,9 +153,11 @@ QString shownPath(const QUrl &address)
     return QDir::toNativeSeparators(file.path(QUrl::PrettyDecoded));
 }
 
-bool fitsKind(QWebEngineUrlRequestInfo::ResourceType kind, const QString &path)
+bool fitsKind(QWebEngineUrlRequestInfo::ResourceType kind, const QString &path,
+              const QString &documentPath)
 {
     static const QStringList styleSheets {QStringLiteral("css")};
+    static const QStringList transforms {QStringLiteral("xsl"), QStringLiteral("xslt")};
     static const QStringList scripts {QStringLiteral("js"), QStringLiteral("mjs")};
     static const QStringList fonts {QStringLiteral("woff"), QStringLiteral("woff2"),
                                     QStringLiteral("ttf"), QStringLiteral("otf"),
@@ -161,7 +171,10 @@ bool fitsKind(QWebEngineUrlRequestInfo::ResourceType kind, const QString &path)
     const QString suffix = lowerSuffix(path);
     switch (kind) {
     case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
-        return styleSheets.contains(suffix);
+        // The engine asks for an XML document's XSLT sheet, and for the sheets that it imports
+        // or includes, as style sheets; for what its document() names, as a subresource.
+        return styleSheets.contains(suffix)
+            || (transforms.contains(suffix) && isXmlDocument(documentPath));
     case QWebEngineUrlRequestInfo::ResourceTypeScript:
         return scripts.contains(suffix);
     case QWebEngineUrlRequestInfo::ResourceTypeFontResource:

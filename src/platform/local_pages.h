@@ -32,9 +32,13 @@ QUrl fileUrl(const QUrl &address);
 // message cannot carry them to a terminal.
 QString shownPath(const QUrl &address);
 
-// Whether a file of this name may answer a request of this kind: a style sheet (.css), a script
-// (.js, .mjs), a font or an image. Nothing else that a page asks for is served.
-bool fitsKind(QWebEngineUrlRequestInfo::ResourceType kind, const QString &path);
+// Whether a file of this name may answer a request of this kind from the document at
+// `documentPath`: a style sheet (.css), a script (.js, .mjs), a font or an image; and for an XML
+// document, an XSLT sheet (.xsl, .xslt): the one that styles it and those that it imports or
+// includes. Nothing else that a page asks for is served, so no file that a sheet's document()
+// names.
+bool fitsKind(QWebEngineUrlRequestInfo::ResourceType kind, const QString &path,
+              const QString &documentPath);
 
 // The top folder of the files that a document in `documentFolder` may use: its own folder always,
 // and the folders above it (documentation sets keep their style sheets and scripts in shared

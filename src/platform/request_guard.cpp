@@ -35,7 +35,8 @@ bool RequestGuard::refuses(QWebEngineUrlRequestInfo::ResourceType kind, const QU
         return true;
     const bool fromLocalPage = isLocal(firstParty) || isLocal(initiator);
     if (LocalPages::isPageUrl(target))
-        return !LocalPages::isPageUrl(firstParty) || !LocalPages::fitsKind(kind, target.path());
+        return !LocalPages::isPageUrl(firstParty)
+            || !LocalPages::fitsKind(kind, target.path(), firstParty.path());
     return fromLocalPage && !staysInside(target);
 }
 

@@ -51,9 +51,9 @@ li::marker { color: #777; font-size: 0.8em; }
 li.m { box-shadow: inset 3px 0 #f00; }
 li.i { color: #767676; }
 ol.list a { color: inherit; text-decoration: none; }
-.ctl { font-size: 0; }
-.ctl::before { content: attr(data-c); font-size: 0.75rem; color: #444; border: 1px solid #999;
-  border-radius: 2px; padding: 0 1px; }
+.name, code { unicode-bidi: isolate; }
+.ctl { font-size: 0.75rem; color: #444; border: 1px solid #999; border-radius: 2px;
+  padding: 0 1px; unicode-bidi: isolate; direction: ltr; }
 li[title] { cursor: help; }
 li[title]:focus { outline: 2px solid #06c; outline-offset: -2px; }
 li[title]:focus::after { content: attr(title); display: block; margin: 0.2rem 0.2rem 0.4rem 0;
@@ -61,27 +61,6 @@ li[title]:focus::after { content: attr(title); display: block; margin: 0.2rem 0.
   font: 0.85rem/1.35 system-ui, -apple-system, "Segoe UI", "Liberation Sans", sans-serif; }
 .empty { color: #666; font-style: italic; }
 )css";
-
-// Characters that would reorder the text around them: shown, like control characters, so that a
-// line reads as the document holds it.
-bool reorders(char16_t code)
-{
-    return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E)
-        || (code >= 0x2066 && code <= 0x2069);
-}
-
-bool isControl(char16_t code)
-{
-    return (code < 0x20 && code != u'\t' && code != u'\n') || (code >= 0x7F && code <= 0x9F);
-}
-
-// A character that stands for itself in HTML: the escapes of markup, and U+FFFD for a NUL, which
-// HTML cannot hold.
-QString escapedCharacter(QChar c)
-{
-    return c.unicode() == 0 ? QString(QChar(QChar::ReplacementCharacter))
-                            : QString(c).toHtmlEscaped();
-}
 
 QString plural(int count, const char *one, const char *many)
 {
@@ -268,45 +247,30 @@ QString rulesText(const Rules::RuleSet &rules)
 
 } // namespace
 
-namespace {
-
-// Text for HTML: runs of plain characters escaped as markup; each character that `marked` picks
-// handed to `mark`.
-template<typename Marked, typename Mark>
-QString escapeHtml(QStringView text, Marked marked, Mark mark)
+QString EscapeHtmlText(QStringView text)
 {
     QString html;
     html.reserve(text.size() + text.size() / 8);
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !marked(text.at(i).unicode()))
-            continue;
-        html += text.mid(runStart, i - runStart).toString().toHtmlEscaped();
-        if (i < text.size())
-            mark(html, text.at(i));
-        runStart = i + 1;
-    }
-    return html;
-}
-
-} // namespace
-
-QString EscapeHtmlText(QStringView text)
-{
-    return escapeHtml(
-        text, [](char16_t code) { return isControl(code) || reorders(code) || code == 0; },
-        [](QString &html, QChar c) {
-            // The character stays, so that the text is the page's; the reader sees its escape.
-            html += QStringLiteral("<span class=\"ctl\" data-c=\"%1\">%2</span>")
-                        .arg(EscapedCodePoint(c.unicode()), escapedCharacter(c));
+    // The character itself never reaches the file: a reader sees its escape, which can neither
+    // act on a terminal nor reorder the text beside it.
+    SplitEscaped(
+        text, Unseen, [&](QStringView run) { html += run.toString().toHtmlEscaped(); },
+        [&](char32_t code) {
+            html += QStringLiteral("<span class=\"ctl\">%1</span>").arg(EscapedCodePoint(code));
         });
+    return html;
 }
 
 QString EscapeHtmlAttribute(QStringView text)
 {
-    return escapeHtml(
-        text, [](char16_t code) { return code != u'\n' && (isControl(code) || reorders(code)); },
-        [](QString &html, QChar c) { html += EscapedCodePoint(c.unicode()); });
+    QString html;
+    html.reserve(text.size() + text.size() / 8);
+    // An explanation's lines stay lines in a tool tip.
+    SplitEscaped(
+        text, [](char32_t code) { return code != U'\n' && Unseen(code); },
+        [&](QStringView run) { html += run.toString().toHtmlEscaped(); },
+        [&](char32_t code) { html += EscapedCodePoint(code); });
+    return html;
 }
 
 HtmlReport::HtmlReport(QString title, Rules::RuleSet rules)
@@ -400,8 +364,9 @@ void HtmlReport::write(QIODevice &device) const
                        "<meta http-equiv=\"Content-Security-Policy\" content=\"%1\">\n"
                        "<meta name=\"referrer\" content=\"no-referrer\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>%2</title>\n<style>%3</style>\n</head>\n<body>\n<h1>%2</h1>\n")
-                       .arg(contentSecurityPolicy(), EscapeHtmlText(m_title), styleSheet());
+                       "<title>%2</title>\n<style>%3</style>\n</head>\n<body>\n<h1>%4</h1>\n")
+                       .arg(contentSecurityPolicy(), ShownText(m_title).toHtmlEscaped(),
+                            styleSheet(), EscapeHtmlText(m_title));
     const bool summary = m_fromPairs || m_summaries.size() > 1;
     if (summary) {
         int counts[3] = {0, 0, 0};

@@ -83,11 +83,10 @@ private:
     bool m_fromPairs = false;
 };
 
-// Text as it goes into HTML: escaped so that it is never markup, with control characters (and
-// the characters that reorder text) marked so that a reader sees them while the text stays
-// exactly the page's. A NUL becomes U+FFFD, as HTML cannot hold it.
+// Text as it goes into HTML: escaped so that it is never markup, each unseen character (see
+// Unseen) in its place as its escape, marked so that it stands apart from the text around it.
 QString EscapeHtmlText(QStringView text);
-// An attribute's value, for a quoted attribute: escaped, a control character shown as \uXXXX
+// An attribute's value, for a quoted attribute: escaped, each unseen character as its escape
 // (a line feed kept).
 QString EscapeHtmlAttribute(QStringView text);
 

@@ -68,11 +68,17 @@ QString EscapeXml(QStringView text, bool attribute)
         const QChar c = text.at(i);
         char32_t code = c.unicode();
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            xml += c;
-            xml += text.at(++i);
+            code = QChar::surrogateToUcs4(c, text.at(++i));
+            if (Unseen(code))
+                xml += EscapedCodePoint(code);
+            else
+                xml += text.mid(i - 1, 2);
             continue;
         }
-        if (c.isSurrogate() || !xmlCharacter(code)) {
+        // What XML cannot hold, and what a reader would not see (the tab, the line feed and the
+        // carriage return aside, which XML holds as they are).
+        const bool whiteSpace = code == U'\t' || code == U'\n' || code == U'\r';
+        if (c.isSurrogate() || !xmlCharacter(code) || (Unseen(code) && !whiteSpace)) {
             xml += EscapedCodePoint(code);
             continue;
         }

@@ -38,7 +38,8 @@ private:
 
 // Text as XML 1.0 holds it, in content or in a quoted attribute: markup characters escaped, and
 // every character that XML cannot hold at all (most control characters, U+FFFE, U+FFFF, a lone
-// surrogate) as \uXXXX. In an attribute, line ends and tabs are kept as references.
+// surrogate) or that a reader would not see (see Unseen) as \uXXXX. In an attribute, line ends
+// and tabs are kept as references.
 QString EscapeXml(QStringView text, bool attribute);
 
 } // namespace Report

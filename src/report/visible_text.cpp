@@ -6,8 +6,32 @@ namespace Report {
 
 namespace {
 
-bool hidden(char32_t code)
+// What the default format shows beyond the unseen characters: a tab, and blanks that a
+// terminal draws as a plain space.
+bool hiddenInLine(char32_t code)
 {
+    return code == U'\t' || Unseen(code)
+        || (QChar::category(code) == QChar::Separator_Space && code != U' ');
+}
+
+// The characters as the default format shows them: a tab as \t, the hidden ones escaped.
+void appendVisible(QString &shown, QStringView text)
+{
+    SplitEscaped(
+        text, hiddenInLine, [&](QStringView run) { shown += run; },
+        [&](char32_t code) {
+            shown += code == U'\t' ? QStringLiteral("\\t") : EscapedCodePoint(code);
+        });
+}
+
+} // namespace
+
+bool Unseen(char32_t code)
+{
+    if (code == U'\t')
+        return false;
+    if (QChar::isNonCharacter(code))
+        return true;
     switch (QChar::category(code)) {
     case QChar::Other_Control:
     case QChar::Other_Format:
@@ -15,41 +39,26 @@ bool hidden(char32_t code)
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
         return true;
-    case QChar::Separator_Space:
-        return code != U' ';
     default:
         return false;
     }
 }
-
-// The characters as the default format shows them: a tab as \t, the hidden ones escaped.
-void appendVisible(QString &shown, QStringView text)
-{
-    for (qsizetype i = 0; i < text.size();) {
-        const QChar c = text.at(i);
-        char32_t code = c.unicode();
-        qsizetype width = 1;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c, text.at(i + 1));
-            width = 2;
-        }
-        if (code == U'\t')
-            shown += QLatin1String("\\t");
-        else if (hidden(code))
-            shown += EscapedCodePoint(code);
-        else
-            shown += text.mid(i, width);
-        i += width;
-    }
-}
-
-} // namespace
 
 QString EscapedCodePoint(char32_t code)
 {
     if (code > 0xFFFF)
         return QStringLiteral("\\U%1").arg(uint(code), 8, 16, QLatin1Char('0'));
     return QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0'));
+}
+
+QString ShownText(QStringView text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    SplitEscaped(
+        text, Unseen, [&](QStringView run) { shown += run; },
+        [&](char32_t code) { shown += EscapedCodePoint(code); });
+    return shown;
 }
 
 QString VisibleLine(QStringView line)

@@ -301,6 +301,8 @@ void tst_CommandLine::visibleLine_data()
         << QString::fromUtf8("a\U000E0001") << "a\\U000e0001";
     QTest::newRow("emoji beyond the first plane") << QString::fromUtf8("a😀") << QString::fromUtf8("a😀");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << "\\ud800";
+    QTest::newRow("noncharacters") << QStringLiteral("a\uFFFE\uFFFF\uFDD0\U0001FFFE\U0010FFFF")
+                                   << "a\\ufffe\\uffff\\ufdd0\\U0001fffe\\U0010ffff";
     QTest::newRow("back-slash stands for itself") << "C:\\u0020" << "C:\\u0020";
     QTest::newRow("empty line") << "" << "";
 }

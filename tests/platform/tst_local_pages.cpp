@@ -56,6 +56,15 @@ QByteArray hostileDocument(const QByteArray &body)
         + body + "</body></html>";
 }
 
+// An XSLT sheet whose template "leak" writes the secret.
+QByteArray sheetWithSecret(const QByteArray &secret)
+{
+    return "<?xml version='1.0'?><xsl:stylesheet version='1.0'"
+           " xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+           "<xsl:template name='leak'><p>"
+        + secret + "</p></xsl:template></xsl:stylesheet>";
+}
+
 // Every file and folder under the home folder, but for the pages the tests write into Downloads.
 QSet<QString> entriesUnderHome()
 {
@@ -97,6 +106,8 @@ private slots:
     void cleanup();
     void reachFolder_data();
     void reachFolder();
+    void fitsKind_data();
+    void fitsKind();
     void pageReadsNoOtherFile_data();
     void pageReadsNoOtherFile();
     void ownFilesStillApply();
@@ -106,6 +117,9 @@ private slots:
     void pageCannotPutAnotherDocumentInItsPlace();
     void pageMovesWithinItself();
     void paneGetsNoTextOfAnotherFile();
+    void xmlShowsItsSheetsText();
+    void sheetReadsNoOtherFile_data();
+    void sheetReadsNoOtherFile();
     void localPageReachesNoNetwork_data();
     void localPageReachesNoNetwork();
     void webRtcIsOffForEveryPage_data();
@@ -147,6 +161,14 @@ void tst_LocalPages::initTestCase()
                          + secret + "'; }\n");
     TestFiles::write(home() + QStringLiteral("/notes/secret.css"),
                      ".planted::after { content: '" + secret + "'; }\n");
+    // What an XSLT sheet would read or import: outside its document's reach, and in its reach as
+    // files of other kinds.
+    TestFiles::write(home() + QStringLiteral("/notes/secret.xml"),
+                     "<secret>" + secret + "</secret>");
+    TestFiles::write(home() + QStringLiteral("/notes/secret.xsl"), sheetWithSecret(secret));
+    TestFiles::write(home() + QStringLiteral("/Downloads/xslt/inside.txt"),
+                     "<secret>" + secret + "</secret>");
+    TestFiles::write(home() + QStringLiteral("/Downloads/xslt/part.xml"), sheetWithSecret(secret));
     TestFiles::write(home() + QStringLiteral("/private/report.html"),
                      "<html><body><p>Report " + secret + "</p></body></html>");
     // A name that a folder listing would show.
@@ -246,6 +268,43 @@ void tst_LocalPages::reachFolder()
     const QStringList places {QStringLiteral("/"), QStringLiteral("/home/ann"),
                               QStringLiteral("/tmp"), QStringLiteral("/tmp/x/home/ann")};
     QCOMPARE(LocalPages::reachFolder(folder, places), expected);
+}
+
+void tst_LocalPages::fitsKind_data()
+{
+    using Info = QWebEngineUrlRequestInfo;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("style sheet") << int(Info::ResourceTypeStylesheet) << "/d/a.css"
+                                 << "/d/page.html" << true;
+    QTest::newRow("XSLT sheet of an XML document")
+        << int(Info::ResourceTypeStylesheet) << "/d/style.xsl"
+        << "/d/data.xml" << true;
+    QTest::newRow("XSLT sheet of an XHTML document")
+        << int(Info::ResourceTypeStylesheet) << "/d/STYLE.XSLT"
+        << "/d/page.xhtml" << true;
+    QTest::newRow("XSLT sheet of an HTML document")
+        << int(Info::ResourceTypeStylesheet) << "/d/style.xsl"
+        << "/d/page.html" << false;
+    QTest::newRow("XSLT sheet as a script") << int(Info::ResourceTypeScript) << "/d/style.xsl"
+                                            << "/d/data.xml" << false;
+    QTest::newRow("XSLT sheet by document()")
+        << int(Info::ResourceTypeSubResource) << "/d/style.xsl"
+        << "/d/data.xml" << false;
+    QTest::newRow("XML file as an XSLT sheet") << int(Info::ResourceTypeStylesheet) << "/d/part.xml"
+                                               << "/d/data.xml" << false;
+}
+
+void tst_LocalPages::fitsKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, path);
+    QFETCH(QString, document);
+    QFETCH(bool, fits);
+    QCOMPARE(LocalPages::fitsKind(QWebEngineUrlRequestInfo::ResourceType(kind), path, document),
+             fits);
 }
 
 void tst_LocalPages::pageReadsNoOtherFile_data()
@@ -476,6 +535,106 @@ void tst_LocalPages::paneGetsNoTextOfAnotherFile()
     QVERIFY2(
         dialogs.messageTexts().join(QLatin1Char('|')).contains(QStringLiteral("it was stopped")),
         qPrintable(dialogs.messageTexts().join(QLatin1Char('|'))));
+}
+
+void tst_LocalPages::xmlShowsItsSheetsText()
+{
+    // An XML file styled by the XSLT sheet beside it reads as a browser shows it: the text of
+    // the transformed document, as Chromium gives it for the same files.
+    const QString folder = m_downloads + QStringLiteral("/books");
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &name : {QStringLiteral("books.xml"), QStringLiteral("books.xsl")}) {
+        QFile::remove(folder + QLatin1Char('/') + name);
+        QVERIFY(QFile::copy(QStringLiteral(VANTOREL_TEST_DATA "/xslt/") + name,
+                            folder + QLatin1Char('/') + name));
+    }
+    const QString expected = QString::fromUtf8(
+        TestFiles::read(QStringLiteral(VANTOREL_TEST_DATA "/xslt/books.chromium.txt")));
+    m_browser->Navigate(folder + QStringLiteral("/books.xml"));
+    m_browser->WaitWhileLoading();
+    const auto text = [this] {
+        try {
+            return m_browser->DocumentBodyInnerText();
+        } catch (const Failure &failure) {
+            return QStringLiteral("[failure] ") + failure.description();
+        }
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(text(), expected, 20000);
+}
+
+void tst_LocalPages::sheetReadsNoOtherFile_data()
+{
+    // The sheet's top-level elements before its output, and what its template tries.
+    QTest::addColumn<QByteArray>("top");
+    QTest::addColumn<QByteArray>("attempt");
+    // The page's text; none when the sheet is no sheet, as one that cannot import is.
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("document() of a file outside the reach")
+        << QByteArray()
+        << QByteArray("<xsl:copy-of select=\"document('../../notes/secret.xml')\"/>")
+        << QStringLiteral("start\n\ndone");
+    QTest::newRow("document() of a file address")
+        << QByteArray()
+        << QByteArray("<xsl:copy-of select=\"document('file://{home}/notes/secret.xml')\"/>")
+        << QStringLiteral("start\n\ndone");
+    QTest::newRow("document() of a file of another kind in the reach")
+        << QByteArray() << QByteArray("<xsl:copy-of select=\"document('inside.txt')\"/>")
+        << QStringLiteral("start\n\ndone");
+    QTest::newRow("document() of a web address")
+        << QByteArray() << QByteArray("<xsl:copy-of select=\"document('http://{tcp}/document')\"/>")
+        << QStringLiteral("start\n\ndone");
+    QTest::newRow("import of a sheet in the reach")
+        << QByteArray("<xsl:import href='own.xsl'/>")
+        << QByteArray("<xsl:call-template name='own'/>")
+        << QStringLiteral("start\n\nown template\n\ndone");
+    QTest::newRow("import of a sheet outside the reach")
+        << QByteArray("<xsl:import href='../../notes/secret.xsl'/>")
+        << QByteArray("<xsl:call-template name='leak'/>") << QString();
+    QTest::newRow("include of a file of another kind in the reach")
+        << QByteArray("<xsl:include href='part.xml'/>")
+        << QByteArray("<xsl:call-template name='leak'/>") << QString();
+    QTest::newRow("include from a web address")
+        << QByteArray("<xsl:include href='http://{tcp}/include'/>")
+        << QByteArray("<xsl:call-template name='leak'/>") << QString();
+    QTest::newRow("transformed page loads from the web")
+        << QByteArray() << QByteArray("<img src='http://{tcp}/image'/>")
+        << QStringLiteral("start\n\ndone");
+}
+
+void tst_LocalPages::sheetReadsNoOtherFile()
+{
+    // A local XML file and its XSLT sheet, sent to the user, try one road each to a secret.
+    QFETCH(QByteArray, top);
+    QFETCH(QByteArray, attempt);
+    QFETCH(QString, expected);
+    const QString folder = m_downloads + QStringLiteral("/xslt");
+    TestFiles::write(folder + QStringLiteral("/sheet.xsl"),
+                     withCollector("<?xml version='1.0'?><xsl:stylesheet version='1.0'"
+                                   " xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                                   + top
+                                   + "<xsl:output method='html'/><xsl:template match='/'>"
+                                     "<html><body><p>start</p>"
+                                   + attempt
+                                   + "<p>done</p></body></html></xsl:template></xsl:stylesheet>"));
+    TestFiles::write(folder + QStringLiteral("/doc.xml"),
+                     "<?xml version='1.0'?><?xml-stylesheet type='text/xsl' href='sheet.xsl'?>"
+                     "<doc>untransformed done</doc>");
+    TestFiles::write(folder + QStringLiteral("/own.xsl"),
+                     "<?xml version='1.0'?><xsl:stylesheet version='1.0'"
+                     " xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                     "<xsl:template name='own'><p>own template</p></xsl:template>"
+                     "</xsl:stylesheet>");
+    const QString text = textWhenDone(folder + QStringLiteral("/doc.xml"));
+    QVERIFY2(!text.contains(QString::fromLatin1(token())), qPrintable(text));
+    if (expected.isEmpty())
+        QVERIFY2(text.startsWith(QStringLiteral("[failure] "))
+                     && text.endsWith(QStringLiteral(" has no body, so it has no text that a "
+                                                     "reader sees")),
+                 qPrintable(text));
+    else
+        QCOMPARE(text, expected);
+    expectCollectorSilent();
 }
 
 void tst_LocalPages::localPageReachesNoNetwork_data()

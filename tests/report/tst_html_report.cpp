@@ -4,6 +4,7 @@
 #include "platform/rich_text_box.h"
 #include "platform/web_browser.h"
 #include "report/html_report.h"
+#include "report/visible_text.h"
 #include "rules/line_filter.h"
 #include "rules/window_rules.h"
 #include "testkit/loopback_collector.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -45,6 +47,8 @@ private slots:
     void cleanupTestCase();
     void showsWhatTheLinesFormatLists_data();
     void showsWhatTheLinesFormatLists();
+    void unseenCharactersShownAsEscapes_data();
+    void unseenCharactersShownAsEscapes();
     void pageTextStaysText();
     void summaryOfPairs();
     void windowSavesWhatItShows();
@@ -52,7 +56,7 @@ private slots:
 
 private:
     // The report opened in the browser page, and what the script gave of its document.
-    QJsonObject open(const QByteArray &html);
+    QJsonObject open(const QByteArray &html, const char *script = nullptr);
 
     QTemporaryDir m_folder;
     std::unique_ptr<QWebEngineProfile> m_profile;
@@ -85,6 +89,39 @@ constexpr const char *kReadReport = R"js(
 })()
 )js";
 
+// Every listed line and line of the full text, with whether its characters are drawn from left
+// to right in the order the document holds them (the line kept on one line to measure it).
+constexpr const char *kReadDrawnOrder = R"js(
+(() => {
+  const range = document.createRange();
+  const leftToRight = (li) => {
+    li.style.whiteSpace = 'pre';
+    const walker = document.createTreeWalker(li, NodeFilter.SHOW_TEXT);
+    let last = -Infinity;
+    let drawn = 0;
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      for (let i = 0; i < node.length; ++i) {
+        range.setStart(node, i);
+        range.setEnd(node, i + 1);
+        const box = range.getBoundingClientRect();
+        if (box.width === 0)
+          continue;
+        ++drawn;
+        if (box.left < last - 0.5)
+          return false;
+        last = box.left;
+      }
+    }
+    return drawn > 0;
+  };
+  const out = { title: document.title, heading: document.querySelector('h2').textContent,
+    rules: [...document.querySelectorAll('code')].map(c => c.textContent), lines: [] };
+  for (const li of document.querySelectorAll('ol > li'))
+    out.lines.push({ text: li.textContent, leftToRight: leftToRight(li) });
+  return JSON.stringify(out);
+})()
+)js";
+
 // Pane text: lines end at carriage returns.
 QString paneText(const QString &lines)
 {
@@ -101,6 +138,15 @@ QStringList texts(const QJsonArray &items, bool (*keep)(const QJsonObject &))
             out.append(item.toObject().value(QStringLiteral("text")).toString());
     }
     return out;
+}
+
+// A tool tip's text: its lines as the report shows them.
+QString shownLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = Report::ShownText(line);
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool any(const QJsonObject &) { return true; }
@@ -121,7 +167,7 @@ void tst_HtmlReport::cleanupTestCase()
     m_profile.reset();
 }
 
-QJsonObject tst_HtmlReport::open(const QByteArray &html)
+QJsonObject tst_HtmlReport::open(const QByteArray &html, const char *script)
 {
     const QString path = m_folder.filePath(QStringLiteral("report%1.html").arg(++m_opened));
     TestFiles::write(path, html);
@@ -133,8 +179,8 @@ QJsonObject tst_HtmlReport::open(const QByteArray &html)
     }
     QString json;
     bool answered = false;
-    m_page->runJavaScript(QString::fromLatin1(kReadReport), QWebEngineScript::ApplicationWorld,
-                          [&](const QVariant &result) {
+    m_page->runJavaScript(QString::fromLatin1(script ? script : kReadReport),
+                          QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
                               json = result.toString();
                               answered = true;
                           });
@@ -183,12 +229,12 @@ void tst_HtmlReport::showsWhatTheLinesFormatLists()
     report.add({0, 0, comparison.one.name, comparison.two.name, comparison, QString()});
     const QJsonObject read = open(report.html());
 
-    // What --format lines prints: "1" or "2", a tab and the line.
+    // What --format lines prints ("1" or "2", a tab and the line), its unseen characters shown.
     QStringList expected[2];
     const QString lines = QString::fromUtf8(
         Cli::FormatComparison(Cli::Format::Lines, comparison, Cli::PairPlace()));
     for (const QString &line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        expected[line.at(0) == QLatin1Char('2') ? 1 : 0].append(line.mid(2));
+        expected[line.at(0) == QLatin1Char('2') ? 1 : 0].append(Report::ShownText(line.mid(2)));
 
     const RunExplanations explanations(comparison.one.text, comparison.two.text,
                                        Rules::LineFilter(ruleSet));
@@ -204,7 +250,7 @@ void tst_HtmlReport::showsWhatTheLinesFormatLists()
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QJsonObject line = text.at(i).toObject();
             QCOMPARE(line.value(QStringLiteral("text")).toString(),
-                     documents[d]->line(std::size_t(i)).toString());
+                     Report::ShownText(documents[d]->line(std::size_t(i))));
         }
         // Each listed line is numbered as in the document, links to its place there, and
         // tells on hover why it is red, in the words of the window's tool tip.
@@ -214,8 +260,8 @@ void tst_HtmlReport::showsWhatTheLinesFormatLists()
             const QJsonObject inText = text.at(lineNumber - 1).toObject();
             QCOMPARE(inText.value(QStringLiteral("text")), item.value(QStringLiteral("text")));
             QVERIFY(inText.value(QStringLiteral("missing")).toBool());
-            const QString explanation
-                = explanations.explain(item.value(QStringLiteral("text")).toString(), d + 1);
+            const QString explanation = shownLines(
+                explanations.explain(documents[d]->line(std::size_t(lineNumber - 1)), d + 1));
             QVERIFY(!explanation.isEmpty());
             QCOMPARE(item.value(QStringLiteral("title")).toString(), explanation);
             QCOMPARE(inText.value(QStringLiteral("title")).toString(), explanation);
@@ -229,7 +275,7 @@ void tst_HtmlReport::showsWhatTheLinesFormatLists()
                 const int from = std::max(range.start, span.start);
                 const int to = std::min(range.start + range.length, span.start + span.length);
                 if (from < to)
-                    expectedRed += documents[d]->text.mid(from, to - from);
+                    expectedRed += Report::ShownText(documents[d]->text.mid(from, to - from));
             }
             QCOMPARE(text.at(i).toObject().value(QStringLiteral("red")).toString(), expectedRed);
         }
@@ -243,6 +289,90 @@ void tst_HtmlReport::showsWhatTheLinesFormatLists()
                     qPrintable(line.value(QStringLiteral("title")).toString()));
         }
     }
+}
+
+void tst_HtmlReport::unseenCharactersShownAsEscapes_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("escape, bell and NUL")
+        << QStringLiteral("a\x1b[2Jb\a\0c") << "a\\u001b[2Jb\\u0007\\u0000c";
+    QTest::newRow("other C0 controls")
+        << QStringLiteral("a\x01\x08\x0b\x0c\x1f.") << "a\\u0001\\u0008\\u000b\\u000c\\u001f.";
+    QTest::newRow("delete and C1 controls") << QStringLiteral("a\x7f\u0080\u0085\u009b\u009f.")
+                                            << "a\\u007f\\u0080\\u0085\\u009b\\u009f.";
+    QTest::newRow("noncharacters")
+        << QStringLiteral("a\uFFFE\uFFFF\uFDD0\uFDEF.") << "a\\ufffe\\uffff\\ufdd0\\ufdef.";
+    QTest::newRow("noncharacters at the ends of planes")
+        << QStringLiteral("a\U0001FFFE\U0010FFFF.") << "a\\U0001fffe\\U0010ffff.";
+    QTest::newRow("lone surrogates") << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")
+            + QChar(0xDFFF)
+            + QStringLiteral(".") << "a\\ud800b\\udfff.";
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("abc \u202Edef ghi") << "abc \\u202edef ghi";
+    QTest::newRow("embeddings, overrides and their end")
+        << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De\u202Cf")
+        << "a\\u202ab\\u202bc\\u202cd\\u202de\\u202cf";
+    QTest::newRow("isolates") << QStringLiteral("a\u2067bc\u2069 \u2066d\u2068e\u2069")
+                              << "a\\u2067bc\\u2069 \\u2066d\\u2068e\\u2069";
+    QTest::newRow("direction marks")
+        << QStringLiteral("1\u200F2\u200E3\u061C4") << "1\\u200f2\\u200e3\\u061c4";
+    QTest::newRow("line and paragraph separators")
+        << QStringLiteral("a\u2028b\u2029c") << "a\\u2028b\\u2029c";
+    QTest::newRow("zero-width characters")
+        << QStringLiteral("a\u200Bb\u200Dc\uFEFF") << "a\\u200bb\\u200dc\\ufeff";
+    // A tab is text: the line's own blank, as the panes show it.
+    QTest::newRow("tab") << QStringLiteral("a\tb") << "a\tb";
+}
+
+void tst_HtmlReport::unseenCharactersShownAsEscapes()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, shown);
+    // The line is missing, it names its document and a rule holds it: every place where a
+    // page's or a user's text reaches the report.
+    const QString name = QStringLiteral("doc") + line + QStringLiteral(".html");
+    const Rules::RuleSet rules
+        = Rules::RuleSet::fromText(QStringLiteral("ignore never ") + line, nullptr);
+    QCOMPARE(rules.rules().size(), 1);
+    const TextComparison::Comparison comparison = TextComparison::compare(
+        name, paneText(QStringLiteral("first\n") + line + QStringLiteral("\nlast")),
+        QStringLiteral("b.html"), paneText(QStringLiteral("first\nlast")), rules);
+    Report::HtmlReport report(name, rules);
+    report.add({0, 0, comparison.one.name, comparison.two.name, comparison, QString()});
+    const QByteArray html = report.html();
+
+    // No such character in the file, in any form: a terminal that shows it runs no escape.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(html);
+    QVERIFY2(!utf8.hasError(), "the report is not UTF-8");
+    QString held;
+    Report::SplitEscaped(
+        decoded, [](char32_t code) { return code != U'\n' && Report::Unseen(code); },
+        [](QStringView) {}, [&](char32_t code) { held += Report::EscapedCodePoint(code); });
+    QVERIFY2(held.isEmpty(), qPrintable(held));
+
+    // As a browser reads it: the escapes in the line's place, its characters drawn in their
+    // order, and the lines beside it as they are.
+    const QJsonObject read = open(html, kReadDrawnOrder);
+    const QJsonArray lines = read.value(QStringLiteral("lines")).toArray();
+    QStringList texts;
+    for (const QJsonValue &value : lines) {
+        const QJsonObject item = value.toObject();
+        texts.append(item.value(QStringLiteral("text")).toString());
+        QVERIFY2(item.value(QStringLiteral("leftToRight")).toBool(), qPrintable(texts.last()));
+    }
+    // The list of document 1, then the full texts.
+    QCOMPARE(texts,
+             QStringList({shown, QStringLiteral("first"), shown, QStringLiteral("last"),
+                          QStringLiteral("first"), QStringLiteral("last")}));
+    // Names show a tab as \t, as messages do.
+    const QString shownName
+        = QStringLiteral("doc") + QString(shown).replace(QLatin1Char('\t'), QLatin1String("\\t")) + QStringLiteral(".html");
+    QVERIFY2(read.value(QStringLiteral("heading")).toString().startsWith(shownName),
+             qPrintable(read.value(QStringLiteral("heading")).toString()));
+    QCOMPARE(read.value(QStringLiteral("rules")).toArray(),
+             QJsonArray({QStringLiteral("ignore never ") + shown}));
 }
 
 void tst_HtmlReport::pageTextStaysText()

@@ -1,4 +1,5 @@
 #include "report/junit_report.h"
+#include "report/visible_text.h"
 #include "testkit/test_files.h"
 
 #include <QProcess>
@@ -64,6 +65,30 @@ QList<Case> readCases(const QByteArray &xml, QString &error)
     return cases;
 }
 
+// Every unseen character that the document's texts and attribute values hold (its line ends and
+// tabs aside), as escapes.
+QString unseenIn(const QByteArray &xml)
+{
+    QString held;
+    const auto check = [&](QStringView text) {
+        Report::SplitEscaped(
+            text,
+            [](char32_t code) { return code != U'\n' && code != U'\r' && Report::Unseen(code); },
+            [](QStringView) {}, [&](char32_t code) { held += Report::EscapedCodePoint(code); });
+    };
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isCharacters())
+            check(reader.text());
+        if (reader.isStartElement()) {
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                check(attribute.value());
+        }
+    }
+    return held;
+}
+
 } // namespace
 
 void tst_JunitReport::initTestCase()
@@ -95,6 +120,18 @@ void tst_JunitReport::validAndComplete_data()
         << QStringLiteral("nul \u0000 bell \a esc \x1b nonchar \uFFFE lone ") + QChar(0xD800) << "a"
         << QStringLiteral("vt\v.html")
         << "1: nul \\u0000 bell \\u0007 esc \\u001b nonchar \\ufffe lone \\ud800";
+    // Characters that XML holds but a reader would not see, or that reorder the text beside them.
+    QTest::newRow("noncharacters that XML holds")
+        << QStringLiteral("nonchar \uFDD0 \uFDEF \U0001FFFE \U0010FFFF") << "a"
+        << "a.html"
+        << "1: nonchar \\ufdd0 \\ufdef \\U0001fffe \\U0010ffff";
+    QTest::newRow("C1 controls and delete")
+        << QStringLiteral("c1 \u0085 \u009b del \x7f") << "a" << QStringLiteral("c1\u0085.html")
+        << "1: c1 \\u0085 \\u009b del \\u007f";
+    QTest::newRow("reordering characters and separators")
+        << QStringLiteral("a\u202Eb\u202Ac\u202C\u2066d\u2069\u200E\u200F\u061C\u2028\u2029") << "a"
+        << QStringLiteral("rlo\u202Elmth.html")
+        << "1: a\\u202eb\\u202ac\\u202c\\u2066d\\u2069\\u200e\\u200f\\u061c\\u2028\\u2029";
     QTest::newRow("characters beyond the first plane")
         << QStringLiteral("emoji \U0001F600") << "a"
         << "a.html" << QStringLiteral("1: emoji \U0001F600");
@@ -108,8 +145,11 @@ void tst_JunitReport::validAndComplete()
     QFETCH(QString, expectedLine);
     const TextComparison::Comparison comparison = TextComparison::compare(
         name1, paneText(text1), QStringLiteral("b.html"), paneText(text2));
-    Report::JunitReport report(QStringLiteral("pairs\t<1>.tsv"),
-                               Rules::RuleSet::fromText(u"ignore /^\"x\"</", nullptr),
+    // A rule that holds the document's text, as a rules file that came with the pages may.
+    const Rules::RuleSet rules = Rules::RuleSet::fromText(
+        QStringLiteral("ignore /^\"x\"</\nignore never ") + text1.section(u'\n', 0, 0), nullptr);
+    QCOMPARE(rules.rules().size(), 2);
+    Report::JunitReport report(QStringLiteral("pairs\t<1>.tsv"), rules,
                                QDateTime::currentDateTime());
     report.add({1, 1, name1, QStringLiteral("b.html"), comparison, QString()}, 0.25);
     report.add({2, 3, name1, QStringLiteral("missing.html"), std::nullopt,
@@ -126,6 +166,7 @@ void tst_JunitReport::validAndComplete()
     QVERIFY(xmllint.waitForFinished(60000));
     QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
 
+    QCOMPARE(unseenIn(xml), QString());
     QString error;
     const QList<Case> cases = readCases(xml, error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
