@@ -51,8 +51,9 @@ int main(int argc, char *argv[])
             page = argument;
     }
     if (page.isEmpty() || scope.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_scoped_read PAGE [--only SELECTOR]... "
-                             "[--without SELECTOR]... [--runs N]\n");
+        std::fprintf(stderr,
+                     "usage: bench_scoped_read PAGE [--only SELECTOR]... "
+                     "[--without SELECTOR]... [--runs N]\n");
         return 2;
     }
 

@@ -288,8 +288,8 @@ void tst_CompareRules::pageLeftOutWholeHasNoText()
     TestFiles::write(fixture(QStringLiteral("ad.html")),
                      "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body class='ad'>"
                      "<p>Buy now</p><script>var source = 'SCRIPT SOURCE';</script></body></html>");
-    const Run text = run(QStringList {"compare"} + without
-                         + QStringList {"--page-text", "ad.html"});
+    const Run text
+        = run(QStringList {"compare"} + without + QStringList {"--page-text", "ad.html"});
     QCOMPARE(text.status, 0);
     QCOMPARE(text.out, QByteArray("\r\n"));
     QCOMPARE(text.err, QByteArray());

@@ -35,7 +35,7 @@ QByteArray customAdReacting(const QByteArray &reaction)
     return "<script>customElements.define('x-ad', class extends HTMLElement {"
            "  static get observedAttributes() { return ['style']; }"
            "  attributeChangedCallback() {"
-           + reaction + "  }});</script>";
+        + reaction + "  }});</script>";
 }
 
 // A page with a menu, a sidebar, an article and a footer, as real pages have.
@@ -242,14 +242,16 @@ void tst_PageScope::pageCannotFightTheScope_data()
     const QStringList withoutAd {QStringLiteral(".ad")};
     const QByteArray news = "<main>News</main><x-ad class='ad'>Buy now</x-ad>" + kScriptSource;
     QTest::newRow("a custom element that shows itself again when its style changes")
-        << pageWith(news + customAdReacting("if (this.style.display !== 'block')"
-                                            "  this.style.setProperty('display', 'block', "
-                                            "'important');"))
+        << pageWith(news
+                    + customAdReacting("if (this.style.display !== 'block')"
+                                       "  this.style.setProperty('display', 'block', "
+                                       "'important');"))
         << QStringList() << withoutAd << "News" << QString() << false;
     QTest::newRow("a custom element that adds a line when its style changes")
-        << pageWith(news + customAdReacting("if (!document.getElementById('added'))"
-                                            "  document.querySelector('main').insertAdjacentHTML("
-                                            "'afterend', '<p id=added>Injected</p>');"))
+        << pageWith(news
+                    + customAdReacting("if (!document.getElementById('added'))"
+                                       "  document.querySelector('main').insertAdjacentHTML("
+                                       "'afterend', '<p id=added>Injected</p>');"))
         << QStringList() << withoutAd << "News" << QString() << false;
     QTest::newRow("mutation events that add text")
         << pageWith("<main>News</main><aside class='ad'>Buy now</aside>" + kScriptSource
@@ -262,14 +264,15 @@ void tst_PageScope::pageCannotFightTheScope_data()
         << QStringList() << withoutAd << "News" << QString() << false;
     QTest::newRow("an inline style of the page that keeps it shown, watched by mutation events")
         << pageWith("<main>News</main><aside class='ad' style='display: block !important'>Buy "
-                    "now</aside>" + kScriptSource
+                    "now</aside>"
+                    + kScriptSource
                     + "<script>document.addEventListener('DOMSubtreeModified', function () {"
                       "  document.querySelector('main').append(' Injected'); });</script>")
         << QStringList() << withoutAd << "News" << QString() << true;
     QTest::newRow("a cascade layer of the page that keeps it shown, watched by mutation events")
         << pageWith("<main>News</main><aside class='ad'>Buy now</aside>" + kScriptSource
-                    + "<script>document.addEventListener('DOMSubtreeModified', function () {"
-                      "  document.querySelector('main').append(' Injected'); });</script>",
+                        + "<script>document.addEventListener('DOMSubtreeModified', function () {"
+                          "  document.querySelector('main').append(' Injected'); });</script>",
                     "<style>@layer page { aside { display: block !important } }</style>")
         << QStringList() << withoutAd << "News" << QString() << true;
     QTest::newRow("a rule of the page more specific than the selector")
@@ -278,18 +281,17 @@ void tst_PageScope::pageCannotFightTheScope_data()
         << QStringList() << withoutAd << "News" << QString() << false;
     QTest::newRow("a custom element kept shown by its inline style is refused")
         << pageWith("<main>News</main><x-ad class='ad' style='display: block !important'>Buy "
-                    "now</x-ad>" + kScriptSource + customAdReacting(""))
+                    "now</x-ad>"
+                    + kScriptSource + customAdReacting(""))
         << QStringList() << withoutAd << QString()
         << "keeps what \"without .ad\" leaves out in view" << false;
     QTest::newRow("a body that is left out")
         << pageWith("<main>News</main>" + kScriptSource, {}, " class='ad'") << QStringList()
         << withoutAd << QString() << QString() << false;
-    QTest::newRow("without body")
-        << pageWith("<main>News</main>" + kScriptSource) << QStringList() << QStringList {"body"}
-        << QString() << QString() << false;
-    QTest::newRow("without html")
-        << pageWith("<main>News</main>" + kScriptSource) << QStringList() << QStringList {"html"}
-        << QString() << QString() << false;
+    QTest::newRow("without body") << pageWith("<main>News</main>" + kScriptSource) << QStringList()
+                                  << QStringList {"body"} << QString() << QString() << false;
+    QTest::newRow("without html") << pageWith("<main>News</main>" + kScriptSource) << QStringList()
+                                  << QStringList {"html"} << QString() << QString() << false;
     QTest::newRow("without everything")
         << pageWith("<main>News</main>" + kScriptSource) << QStringList() << QStringList {"*"}
         << QString() << QString() << false;
