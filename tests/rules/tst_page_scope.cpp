@@ -285,6 +285,13 @@ void tst_PageScope::pageCannotFightTheScope_data()
                     + kScriptSource + customAdReacting(""))
         << QStringList() << withoutAd << QString()
         << "keeps what \"without .ad\" leaves out in view" << false;
+    QTest::newRow("a shadow root's style that keeps its host shown is refused")
+        << pageWith("<main>News</main><div class='ad'>Buy now</div>" + kScriptSource
+                    + "<script>document.querySelector('.ad').attachShadow({mode: 'closed'})"
+                      ".innerHTML = '<style>:host { display: block !important }</style>"
+                      "<slot></slot>';</script>")
+        << QStringList() << withoutAd << QString()
+        << "keeps what \"without .ad\" leaves out in view" << true;
     QTest::newRow("a body that is left out")
         << pageWith("<main>News</main>" + kScriptSource, {}, " class='ad'") << QStringList()
         << withoutAd << QString() << QString() << false;
