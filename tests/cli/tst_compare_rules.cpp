@@ -24,6 +24,8 @@ private slots:
     void troubleWithRules_data();
     void troubleWithRules();
     void pageTextAndPairsFollowTheRules();
+    void pageLeftOutWholeHasNoText_data();
+    void pageLeftOutWholeHasNoText();
     void windowTakesTheSameRules();
 
 private:
@@ -269,6 +271,28 @@ void tst_CompareRules::pageTextAndPairsFollowTheRules()
     const Run pairs = run(QStringList {"compare", "--pairs", "pairs.tsv", "-f", "lines"} + kAll);
     QCOMPARE(pairs.status, 1);
     QCOMPARE(pairs.out, QByteArray("1\t2\tNew step.\n2\t1\tNew step.\n"));
+}
+
+void tst_CompareRules::pageLeftOutWholeHasNoText_data()
+{
+    QTest::addColumn<QStringList>("without");
+    QTest::newRow("a body that matches") << QStringList {"--without", ".ad"};
+    QTest::newRow("without body") << QStringList {"--without", "body"};
+}
+
+// A body that is not shown has no text that a reader sees; the engine would give its raw text,
+// the source of its scripts included.
+void tst_CompareRules::pageLeftOutWholeHasNoText()
+{
+    QFETCH(QStringList, without);
+    TestFiles::write(fixture(QStringLiteral("ad.html")),
+                     "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body class='ad'>"
+                     "<p>Buy now</p><script>var source = 'SCRIPT SOURCE';</script></body></html>");
+    const Run text
+        = run(QStringList {"compare"} + without + QStringList {"--page-text", "ad.html"});
+    QCOMPARE(text.status, 0);
+    QCOMPARE(text.out, QByteArray("\r\n"));
+    QCOMPARE(text.err, QByteArray());
 }
 
 void tst_CompareRules::windowTakesTheSameRules()

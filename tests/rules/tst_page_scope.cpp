@@ -19,10 +19,23 @@
 
 namespace {
 
-QByteArray pageWith(const QByteArray &body, const QByteArray &head = {})
+QByteArray pageWith(const QByteArray &body, const QByteArray &head = {},
+                    const QByteArray &bodyAttributes = {})
 {
-    return "<!DOCTYPE html><html><head><meta charset='utf-8'>" + head + "</head><body>" + body
-        + "</body></html>";
+    return "<!DOCTYPE html><html><head><meta charset='utf-8'>" + head + "</head><body"
+        + bodyAttributes + ">" + body + "</body></html>";
+}
+
+// The source of a script, which a reader never sees, in every page that fights the scope.
+const QByteArray kScriptSource = "<script>var source = 'SCRIPT SOURCE';</script>";
+
+// Defines a custom element x-ad that watches its style attribute and runs %1 when it changes.
+QByteArray customAdReacting(const QByteArray &reaction)
+{
+    return "<script>customElements.define('x-ad', class extends HTMLElement {"
+           "  static get observedAttributes() { return ['style']; }"
+           "  attributeChangedCallback() {"
+        + reaction + "  }});</script>";
 }
 
 // A page with a menu, a sidebar, an article and a footer, as real pages have.
@@ -50,6 +63,8 @@ private slots:
     void scopeThatCannotBeRead_data();
     void scopeThatCannotBeRead();
     void pageScriptsCannotChangeWhatIsRead();
+    void pageCannotFightTheScope_data();
+    void pageCannotFightTheScope();
     void pageIsLeftAsItWas();
     void windowLoadsWithinItsRules();
     void windowToldWhenNothingMatches();
@@ -212,6 +227,113 @@ void tst_PageScope::pageScriptsCannotChangeWhatIsRead()
              QStringLiteral("News"));
     QCOMPARE(readWithin({{QStringLiteral("main")}, {QStringLiteral("nav")}}, path),
              QStringLiteral("News"));
+}
+
+void tst_PageScope::pageCannotFightTheScope_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QStringList>("only");
+    QTest::addColumn<QStringList>("without");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("refusal");
+    // The page gets its own style back after the read, and may react to that.
+    QTest::addColumn<bool>("restyled");
+
+    const QStringList withoutAd {QStringLiteral(".ad")};
+    const QByteArray news = "<main>News</main><x-ad class='ad'>Buy now</x-ad>" + kScriptSource;
+    QTest::newRow("a custom element that shows itself again when its style changes")
+        << pageWith(news
+                    + customAdReacting("if (this.style.display !== 'block')"
+                                       "  this.style.setProperty('display', 'block', "
+                                       "'important');"))
+        << QStringList() << withoutAd << "News" << QString() << false;
+    QTest::newRow("a custom element that adds a line when its style changes")
+        << pageWith(news
+                    + customAdReacting("if (!document.getElementById('added'))"
+                                       "  document.querySelector('main').insertAdjacentHTML("
+                                       "'afterend', '<p id=added>Injected</p>');"))
+        << QStringList() << withoutAd << "News" << QString() << false;
+    QTest::newRow("mutation events that add text")
+        << pageWith("<main>News</main><aside class='ad'>Buy now</aside>" + kScriptSource
+                    + "<script>var added = false;"
+                      "function add() { if (added) return; added = true;"
+                      "  document.querySelector('main').append(' Injected'); }"
+                      "document.addEventListener('DOMSubtreeModified', add, true);"
+                      "document.addEventListener('DOMNodeInserted', add, true);"
+                      "document.addEventListener('DOMAttrModified', add, true);</script>")
+        << QStringList() << withoutAd << "News" << QString() << false;
+    QTest::newRow("an inline style of the page that keeps it shown, watched by mutation events")
+        << pageWith("<main>News</main><aside class='ad' style='display: block !important'>Buy "
+                    "now</aside>"
+                    + kScriptSource
+                    + "<script>document.addEventListener('DOMSubtreeModified', function () {"
+                      "  document.querySelector('main').append(' Injected'); });</script>")
+        << QStringList() << withoutAd << "News" << QString() << true;
+    QTest::newRow("a cascade layer of the page that keeps it shown, watched by mutation events")
+        << pageWith("<main>News</main><aside class='ad'>Buy now</aside>" + kScriptSource
+                        + "<script>document.addEventListener('DOMSubtreeModified', function () {"
+                          "  document.querySelector('main').append(' Injected'); });</script>",
+                    "<style>@layer page { aside { display: block !important } }</style>")
+        << QStringList() << withoutAd << "News" << QString() << true;
+    QTest::newRow("a rule of the page more specific than the selector")
+        << pageWith("<main>News</main><aside id='slot' class='ad'>Buy now</aside>" + kScriptSource,
+                    "<style>html body aside#slot.ad[class] { display: block !important }</style>")
+        << QStringList() << withoutAd << "News" << QString() << false;
+    QTest::newRow("a custom element kept shown by its inline style is refused")
+        << pageWith("<main>News</main><x-ad class='ad' style='display: block !important'>Buy "
+                    "now</x-ad>"
+                    + kScriptSource + customAdReacting(""))
+        << QStringList() << withoutAd << QString()
+        << "keeps what \"without .ad\" leaves out in view" << false;
+    QTest::newRow("a shadow root's style that keeps its host shown is refused")
+        << pageWith("<main>News</main><div class='ad'>Buy now</div>" + kScriptSource
+                    + "<script>document.querySelector('.ad').attachShadow({mode: 'closed'})"
+                      ".innerHTML = '<style>:host { display: block !important }</style>"
+                      "<slot></slot>';</script>")
+        << QStringList() << withoutAd << QString()
+        << "keeps what \"without .ad\" leaves out in view" << true;
+    QTest::newRow("a body that is left out")
+        << pageWith("<main>News</main>" + kScriptSource, {}, " class='ad'") << QStringList()
+        << withoutAd << QString() << QString() << false;
+    QTest::newRow("without body") << pageWith("<main>News</main>" + kScriptSource) << QStringList()
+                                  << QStringList {"body"} << QString() << QString() << false;
+    QTest::newRow("without html") << pageWith("<main>News</main>" + kScriptSource) << QStringList()
+                                  << QStringList {"html"} << QString() << QString() << false;
+    QTest::newRow("without everything")
+        << pageWith("<main>News</main>" + kScriptSource) << QStringList() << QStringList {"*"}
+        << QString() << QString() << false;
+    QTest::newRow("only a match whose box is in a part that is left out")
+        << pageWith("<div class='ad'><section style='display: contents'>Buy now" + kScriptSource
+                    + "</section></div><main>News</main>")
+        << QStringList {"section"} << withoutAd << QString() << QString() << false;
+}
+
+// The page's scripts try to change what is read as it is read: none of them runs between the
+// hiding and the read, and an element that holds everything left out gives no text at all.
+void tst_PageScope::pageCannotFightTheScope()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QStringList, only);
+    QFETCH(QStringList, without);
+    QFETCH(QString, expected);
+    QFETCH(QString, refusal);
+    QFETCH(bool, restyled);
+    m_browser->setTextScope({only, without});
+    m_browser->Navigate(pagePath(QStringLiteral("fight.htm"), page));
+    QVERIFY(m_browser->WaitWhileLoading());
+    try {
+        const QString text = m_browser->DocumentBodyInnerText();
+        QVERIFY2(refusal.isEmpty(), qPrintable(text));
+        QCOMPARE(text, expected);
+    } catch (const Failure &failure) {
+        QVERIFY2(!refusal.isEmpty(), qPrintable(failure.description()));
+        QVERIFY2(failure.description().contains(refusal), qPrintable(failure.description()));
+    }
+    m_browser->setTextScope({});
+    // Nor did the page add anything afterwards: hidden by a sheet, it saw nothing to react to.
+    const QString whole = m_browser->DocumentBodyInnerText();
+    QVERIFY2(restyled || !whole.contains(QStringLiteral("Injected")), qPrintable(whole));
+    m_browser->Stop();
 }
 
 void tst_PageScope::pageIsLeftAsItWas()
