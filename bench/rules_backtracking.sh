@@ -6,7 +6,11 @@
 # ends within a few seconds or the run fails (status 2) naming the pattern and the line; the table
 # gives the time on the clock, the status and the start of the message.
 #
-# Run by hand (under a minute with the bound; the same patterns took minutes each before it):
+# On a busy two-core machine each run takes 1.3 to 2 s, most of it loading the two pages, and the
+# five patterns that backtrack without end fail naming their line; before the bound they took 75,
+# 247, 27, 40 and 28 s, and ended with status 1 as if they had matched nothing.
+#
+# Run by hand (under a minute with the bound):
 #   bench/rules_backtracking.sh [build folder]        default: build
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
