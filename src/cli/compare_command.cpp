@@ -11,6 +11,7 @@
 #include "platform/file_names.h"
 #include "report/html_report.h"
 #include "report/junit_report.h"
+#include "rules/pattern_gave_up.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -166,13 +167,22 @@ int finishPair(Run &run, const QString &name1, const QString &name2, const PairP
                            .arg(sentence.at(0).toLower() + sentence.mid(1));
         return tellTrouble(run, name1, name2, place, sentence, loaded.seconds);
     }
-    Report::PairOutcome outcome {
-        place.number,
-        place.line,
-        name1,
-        name2,
-        Compare(name1, loaded.texts[0], name2, loaded.texts[1], run.reader.rules()),
-        QString()};
+    // A pattern that gave up on a line leaves the comparison unknown: the pair is trouble.
+    std::optional<Comparison> comparison;
+    try {
+        comparison = Compare(name1, loaded.texts[0], name2, loaded.texts[1], run.reader.rules());
+    } catch (const Rules::PatternGaveUp &gaveUp) {
+        const QString &name = gaveUp.document() == 1 ? name1 : name2;
+        QString sentence = gaveUp.inDocument(gaveUp.document(), VisibleName(name)).description();
+        if (place.number > 0)
+            sentence = QStringLiteral("Pair %1 (line %2): %3")
+                           .arg(place.number)
+                           .arg(place.line)
+                           .arg(sentence.at(0).toLower() + sentence.mid(1));
+        return tellTrouble(run, name1, name2, place, sentence, loaded.seconds);
+    }
+    Report::PairOutcome outcome {place.number,          place.line, name1, name2,
+                                 std::move(comparison), QString()};
     // The texts live on in the comparison only.
     loaded.texts[0].clear();
     loaded.texts[1].clear();

@@ -3,9 +3,11 @@
 #include "app/form1.h"
 #include "compare/direction_ahead.h"
 #include "compare/line_differences.h"
+#include "platform/dialog_service.h"
 #include "platform/long_operation.h"
 #include "platform/rich_text_box.h"
 #include "platform/runtime.h"
+#include "rules/pattern_gave_up.h"
 #include "rules/window_rules.h"
 
 #include <algorithm>
@@ -149,7 +151,13 @@ IgnoredLines ignoredLinesOf(const QString &text, const Rules::LineFilter &filter
     ignored.flags.assign(lines.size(), 0);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const LineDifferences::LineSpan &line = lines[i];
-        if (!filter.ignores(QStringView(text).mid(line.start, line.length)))
+        bool ignores = false;
+        try {
+            ignores = filter.ignores(QStringView(text).mid(line.start, line.length));
+        } catch (const Rules::PatternGaveUp &gaveUp) {
+            throw gaveUp.onLine(int(i) + 1);
+        }
+        if (!ignores)
             continue;
         ignored.flags[i] = 1;
         if (line.length > 0)
@@ -277,7 +285,11 @@ void compareDirection(RichTextBox &source, RichTextBox &other, RichTextBox &diff
                 colourFrom = listed;
             const QString text = watch.takeText();
             MissingLines rest(sourceText, lines, missing, colourFrom, &pace);
-            ignored = ignoredLinesOf(text, run.filter(), &pace);
+            try {
+                ignored = ignoredLinesOf(text, run.filter(), &pace);
+            } catch (const Rules::PatternGaveUp &gaveUp) {
+                throw gaveUp.inDocument(document);
+            }
             plan = planColours(text, rest, nullptr, &pace, &ignored.flags);
             coloured = 0;
             dimmed = 0;
@@ -346,6 +358,28 @@ void highlight(RichTextBox &pane, const QString &searchText, int document)
     }
 }
 
+// A pattern gave up on a line, so this run cannot say which lines differ: it ends as a stopped run
+// ends, and leaves no result that could pass for its own. Nothing is listed (the lines are judged
+// before the lists begin) and no line stays dimmed; the red of earlier runs stays, as every run
+// leaves it. The user learns which pattern gave up on which line.
+[[noreturn]] void abandonRun(Form1 &form, const Rules::PatternGaveUp &gaveUp)
+{
+    Rules::WindowRules &rules = form.rules();
+    RichTextBox *const fullText[2] = {form.RichTextBox1, form.RichTextBox2};
+    for (int document = 1; document <= 2; ++document) {
+        if (rules.mayShowIgnored(document)) {
+            fullText[document - 1]->uncolour(Rules::ignoredLineColour());
+            rules.setShowsIgnored(document, false);
+        }
+    }
+    form.RichTextBox3->setText(QString());
+    form.RichTextBox4->setText(QString());
+    MsgBox(gaveUp.description(), MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation);
+    if (LongOperation *operation = LongOperation::current())
+        operation->markStopping();
+    throw OperationStopped();
+}
+
 } // namespace
 
 const ComparePacing &comparePacing() { return pacing(); }
@@ -359,6 +393,9 @@ void CompareRTB1(Form1 &form)
     secondDirection() = startSecondDirection(form, run);
     try {
         compareDirection(*form.RichTextBox1, *form.RichTextBox2, *form.RichTextBox3, 1, rules, run);
+    } catch (const Rules::PatternGaveUp &gaveUp) {
+        secondDirection().reset();
+        abandonRun(form, gaveUp);
     } catch (...) {
         secondDirection().reset(); // no second direction follows
         throw;
@@ -372,8 +409,12 @@ void CompareRTB2(Form1 &form)
     const std::unique_ptr<Rules::WindowRules, void (*)(Rules::WindowRules *)> ending(
         &rules, [](Rules::WindowRules *ended) { ended->endRun(); });
     const std::unique_ptr<DirectionAhead> ahead = std::move(secondDirection());
-    compareDirection(*form.RichTextBox2, *form.RichTextBox1, *form.RichTextBox4, 2, rules,
-                     rules.continueRun(), ahead.get());
+    try {
+        compareDirection(*form.RichTextBox2, *form.RichTextBox1, *form.RichTextBox4, 2, rules,
+                         rules.continueRun(), ahead.get());
+    } catch (const Rules::PatternGaveUp &gaveUp) {
+        abandonRun(form, gaveUp);
+    }
 }
 
 void HighlightRTB1(Form1 &form, const QString &searchText)

@@ -1,6 +1,7 @@
 #include "compare/text_comparison.h"
 
 #include "rules/comparable_lines.h"
+#include "rules/pattern_gave_up.h"
 
 namespace TextComparison {
 
@@ -20,11 +21,21 @@ void findMissing(ComparedDocument &source, const ComparedDocument &other)
     countMissing(source);
 }
 
+Rules::ComparableLines comparableLines(const ComparedDocument &document, int number,
+                                       const Rules::LineFilter &filter)
+{
+    try {
+        return Rules::comparableLines(document.text, document.lines, filter);
+    } catch (const Rules::PatternGaveUp &gaveUp) {
+        throw gaveUp.inDocument(number);
+    }
+}
+
 // Both ways under the line rules, as "Find Differences" compares under them.
 void findMissingUnder(const Rules::LineFilter &filter, ComparedDocument &one, ComparedDocument &two)
 {
-    Rules::ComparableLines first = Rules::comparableLines(one.text, one.lines, filter);
-    Rules::ComparableLines second = Rules::comparableLines(two.text, two.lines, filter);
+    Rules::ComparableLines first = comparableLines(one, 1, filter);
+    Rules::ComparableLines second = comparableLines(two, 2, filter);
     one.missing = Rules::findMissing(first, second);
     two.missing = Rules::findMissing(second, first);
     one.ignoredCount = first.ignoredCount;

@@ -54,7 +54,9 @@ struct Comparison
 };
 
 // Compares both ways with the window's engine: lines cut at carriage returns, equal only when
-// equal in every character, or under the line rules when there are any.
+// equal in every character, or under the line rules when there are any. Throws
+// Rules::PatternGaveUp, with the pattern, the line and the document's number, where a pattern
+// gave up.
 Comparison compare(const QString &name1, const QString &text1, const QString &name2,
                    const QString &text2, const Rules::RuleSet &rules = {});
 

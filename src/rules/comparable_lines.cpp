@@ -1,5 +1,7 @@
 #include "rules/comparable_lines.h"
 
+#include "rules/pattern_gave_up.h"
+
 namespace Rules {
 
 using LineDifferences::LineSpan;
@@ -34,9 +36,13 @@ ComparableLines comparableLines(const QString &text, const std::vector<LineSpan>
     if (filter.hasPatterns()) {
         comparable.ignored.assign(lines.size(), 0);
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (filter.ignores(view.mid(lines[i].start, lines[i].length))) {
-                comparable.ignored[i] = 1;
-                ++comparable.ignoredCount;
+            try {
+                if (filter.ignores(view.mid(lines[i].start, lines[i].length))) {
+                    comparable.ignored[i] = 1;
+                    ++comparable.ignoredCount;
+                }
+            } catch (const PatternGaveUp &gaveUp) {
+                throw gaveUp.onLine(int(i) + 1);
             }
             pacer.advance(lines[i].length + 1);
         }

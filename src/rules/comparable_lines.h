@@ -30,7 +30,8 @@ struct ComparableLines
     bool isIgnored(std::size_t line) const { return !ignored.empty() && ignored[line]; }
 };
 
-// The lines of `text`, cut into `lines`, under the filter.
+// The lines of `text`, cut into `lines`, under the filter. Throws PatternGaveUp, with the line's
+// number, at the first line whose fate a pattern leaves unknown.
 ComparableLines comparableLines(const QString &text,
                                 const std::vector<LineDifferences::LineSpan> &lines,
                                 const LineFilter &filter,

@@ -1,5 +1,9 @@
 #include "rules/line_filter.h"
 
+#include "rules/pattern_gave_up.h"
+
+#include <QRegularExpression>
+
 namespace Rules {
 
 namespace {
@@ -32,12 +36,6 @@ bool joinable(const QString &pattern)
     return true;
 }
 
-QRegularExpression::PatternOptions optionsOf(const Rule &rule)
-{
-    return rule.caseInsensitive ? QRegularExpression::CaseInsensitiveOption
-                                : QRegularExpression::NoPatternOption;
-}
-
 } // namespace
 
 LineFilter::LineFilter(const RuleSet &rules)
@@ -49,11 +47,13 @@ LineFilter::LineFilter(const RuleSet &rules)
         const Rule &rule = all.at(i);
         if (rule.kind != Rule::Kind::Ignore)
             continue;
-        Pattern pattern {int(i), rule.regex, rule.regex ? QString() : rule.pattern, {}};
+        Pattern pattern {
+            int(i), rule.regex, rule.regex ? QString() : rule.pattern, {}, rule.argument};
         if (rule.regex) {
-            pattern.expression = QRegularExpression(rule.pattern, optionsOf(rule));
-            // A rule set read from a text holds only valid expressions; one made otherwise that
-            // is not valid takes nothing out.
+            pattern.expression = BoundedExpression(rule.pattern, rule.caseInsensitive);
+            // A rule set read from a text holds only valid expressions (QRegularExpression's
+            // check, the same compilation); one made otherwise that is not valid takes nothing
+            // out.
             if (!pattern.expression.isValid())
                 continue;
         }
@@ -71,45 +71,85 @@ LineFilter::LineFilter(const RuleSet &rules)
             branches.append(
                 QStringLiteral("(?%1:%2)")
                     .arg(rule.caseInsensitive ? QStringLiteral("i") : QString(), rule.pattern));
-        else
+        else {
             m_apart.push_back(p);
+            continue;
+        }
+        m_inJoined.push_back(p);
     }
     if (!branches.isEmpty()) {
-        QRegularExpression joined(QStringLiteral("(?|%1)").arg(branches.join(QLatin1Char('|'))));
+        BoundedExpression joined(QStringLiteral("(?|%1)").arg(branches.join(QLatin1Char('|'))),
+                                 false);
         if (joined.isValid()) {
-            joined.optimize();
             m_joined = std::move(joined);
         } else {
             // Asked one by one after all.
+            m_inJoined.clear();
             m_apart.clear();
             for (std::size_t p = 0; p < m_patterns.size(); ++p)
                 m_apart.push_back(p);
         }
     }
-    for (const std::size_t p : m_apart)
-        m_patterns[p].expression.optimize();
 }
 
-bool LineFilter::matches(const Pattern &pattern, QStringView line)
+BoundedExpression::Outcome LineFilter::match(const Pattern &pattern, QStringView line)
 {
-    return pattern.regex ? pattern.expression.match(line).hasMatch() : line.contains(pattern.plain);
+    if (pattern.regex)
+        return pattern.expression.match(line);
+    return line.contains(pattern.plain) ? BoundedExpression::Outcome::Match
+                                        : BoundedExpression::Outcome::NoMatch;
+}
+
+LineFilter::Judgement LineFilter::judge(QStringView line) const
+{
+    using Outcome = BoundedExpression::Outcome;
+    Judgement judgement;
+    const auto ask = [&](std::size_t p) {
+        const Outcome outcome = match(m_patterns[p], line);
+        if (outcome == Outcome::GaveUp && judgement.gaveUp < 0)
+            judgement.gaveUp = int(p);
+        return outcome == Outcome::Match;
+    };
+    if (m_joined) {
+        const Outcome joined = m_joined->match(line);
+        if (joined == Outcome::Match)
+            return {true, -1};
+        // The joined search from a position does the work of all its patterns there: each alone
+        // may stay within the bound, and one that does not is named.
+        if (joined == Outcome::GaveUp) {
+            for (const std::size_t p : m_inJoined) {
+                if (ask(p))
+                    return {true, -1};
+            }
+        }
+    }
+    for (const std::size_t p : m_apart) {
+        if (ask(p))
+            return {true, -1};
+    }
+    return judgement;
 }
 
 bool LineFilter::ignores(QStringView line) const
 {
-    if (m_joined && m_joined->match(line).hasMatch())
-        return true;
-    for (const std::size_t p : m_apart) {
-        if (matches(m_patterns[p], line))
-            return true;
-    }
-    return false;
+    const Judgement judgement = judge(line);
+    if (judgement.gaveUp >= 0)
+        throw PatternGaveUp(m_patterns[std::size_t(judgement.gaveUp)].written);
+    return judgement.ignored;
+}
+
+LineFilter::Verdict LineFilter::verdict(QStringView line) const
+{
+    const Judgement judgement = judge(line);
+    return judgement.ignored    ? Verdict::Ignored
+        : judgement.gaveUp >= 0 ? Verdict::Unknown
+                                : Verdict::Kept;
 }
 
 int LineFilter::ruleFor(QStringView line) const
 {
     for (const Pattern &pattern : m_patterns) {
-        if (matches(pattern, line))
+        if (match(pattern, line) == BoundedExpression::Outcome::Match)
             return pattern.rule;
     }
     return -1;

@@ -68,7 +68,9 @@ const NearEquals::Index &NearEquals::indexOf(unsigned extras)
     const QStringView text(m_text);
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         const QStringView line = text.mid(m_lines[i].start, m_lines[i].length);
-        if (m_filter.ignores(line))
+        // A line whose fate a pattern left unknown is passed over too: the run that made these
+        // explanations judged every line, so there are none but in a text it did not see.
+        if (m_filter.verdict(line) != LineFilter::Verdict::Kept)
             continue;
         const QString key = folded(line, folds);
         index.try_emplace(LineDifferences::tailHash(key), int(i));

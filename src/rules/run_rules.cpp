@@ -1,5 +1,7 @@
 #include "rules/run_rules.h"
 
+#include "rules/pattern_gave_up.h"
+
 namespace Rules {
 
 RunRules::RunRules(RuleSet rules)
@@ -16,9 +18,14 @@ RunRules::comparable(int document, const QString &text,
     // A text that changed between the directions (a load during a yield) is made afresh.
     if (kept.lines && kept.text == text)
         return kept.lines;
-    auto made = std::make_shared<ComparableLines>(
-        lines ? comparableLines(text, *lines, m_filter, pace)
-              : comparableLines(text, LineDifferences::cutLines(text, pace), m_filter, pace));
+    std::shared_ptr<ComparableLines> made;
+    try {
+        made = std::make_shared<ComparableLines>(
+            lines ? comparableLines(text, *lines, m_filter, pace)
+                  : comparableLines(text, LineDifferences::cutLines(text, pace), m_filter, pace));
+    } catch (const PatternGaveUp &gaveUp) {
+        throw gaveUp.inDocument(document);
+    }
     kept = {text, made};
     return made;
 }

@@ -24,7 +24,8 @@ public:
     const LineFilter &filter() const { return m_filter; }
 
     // The comparable lines of document 1 or 2, made from `text` (cut into `lines`, or cut here
-    // when none are given) unless this run has made them already from an equal text.
+    // when none are given) unless this run has made them already from an equal text. Throws
+    // PatternGaveUp with the line and the document where a pattern gave up.
     std::shared_ptr<const ComparableLines>
     comparable(int document, const QString &text,
                const std::vector<LineDifferences::LineSpan> *lines = nullptr,

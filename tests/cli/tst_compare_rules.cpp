@@ -23,6 +23,8 @@ private slots:
     void jsonCountsWhatThePatternsIgnored();
     void troubleWithRules_data();
     void troubleWithRules();
+    void patternThatGivesUpFailsTheRun_data();
+    void patternThatGivesUpFailsTheRun();
     void pageTextAndPairsFollowTheRules();
     void pageLeftOutWholeHasNoText_data();
     void pageLeftOutWholeHasNoText();
@@ -77,6 +79,13 @@ void tst_CompareRules::initTestCase()
                      "ignore-space\r\n");
     TestFiles::write(fixture(QStringLiteral("pairs.tsv")),
                      "one.html\ttwo.html\ntwo.html\tone.html\n");
+    // Lines 3 to 6 each make a pattern of patternThatGivesUpFailsTheRun try ways without end.
+    TestFiles::write(fixture(QStringLiteral("slow.html")),
+                     page("<pre>Welcome\nUpdated today\n" + QByteArray(40, 'a') + "b\n"
+                          + QByteArray("xa").repeated(24) + "yyyy\n" + QByteArray(60, 'x') + "zy\n"
+                          + QByteArray("ab cd ").repeated(10) + "!\nEnd</pre>"));
+    TestFiles::write(fixture(QStringLiteral("slow-pairs.tsv")),
+                     "one.html\ttwo.html\none.html\tslow.html\n");
 }
 
 tst_CompareRules::Run tst_CompareRules::run(const QStringList &arguments)
@@ -258,6 +267,42 @@ void tst_CompareRules::troubleWithRules()
         from = error.indexOf(part, from);
         QVERIFY2(from >= 0, qPrintable(error));
     }
+}
+
+void tst_CompareRules::patternThatGivesUpFailsTheRun_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("line");
+
+    QTest::newRow("nested repeat") << "/(a+)+$/" << 3;
+    // The run of a's before it is already too much for this one.
+    QTest::newRow("repeated group of a repeat") << "/(.*a){25}/" << 3;
+    QTest::newRow("two repeats inside a repeat") << "/(x+x+)+y/" << 5;
+    QTest::newRow("words and optional blanks, ignoring case") << "/^(\\w+\\s?)*$/i" << 6;
+}
+
+void tst_CompareRules::patternThatGivesUpFailsTheRun()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, line);
+    const QString told = QStringLiteral("the pattern %1 gave up on line %2 of document 2 "
+                                        "(\"slow.html\"): it tries too many ways to match the line")
+                             .arg(pattern)
+                             .arg(line);
+    const Run single = run({"compare", "--ignore", pattern, "one.html", "slow.html"});
+    QCOMPARE(single.status, 2);
+    QCOMPARE(single.out, QByteArray());
+    QVERIFY2(single.err.startsWith(("vantorel: T" + told.mid(1)).toUtf8()), single.err.constData());
+    // Of pairs, the pair is trouble and the others are compared.
+    const Run pairs = run({"compare", "--ignore", pattern, "--pairs", "slow-pairs.tsv"});
+    QCOMPARE(pairs.status, 2);
+    QVERIFY2(pairs.err.startsWith(("vantorel: Pair 2 (line 2): " + told).toUtf8()),
+             pairs.err.constData());
+    QVERIFY2(pairs.out.contains("document 1 (one.html)"), pairs.out.constData());
+    // The same pattern on lines it reads at once keeps its results.
+    const Run quick = run({"compare", "--ignore", pattern, "one.html", "two.html"});
+    QCOMPARE(quick.status, 1);
+    QCOMPARE(quick.err, QByteArray());
 }
 
 void tst_CompareRules::pageTextAndPairsFollowTheRules()

@@ -1,4 +1,6 @@
 #include "rules/comparable_lines.h"
+#include "rules/pattern_gave_up.h"
+#include "rules/run_rules.h"
 #include "rules_text.h"
 
 #include <QRandomGenerator>
@@ -83,6 +85,8 @@ private slots:
     void agreesWithTheSpelledOutComparison();
     void ignoredLinesTakeNoColour_data();
     void ignoredLinesTakeNoColour();
+    void patternThatGivesUpNamesItsLine_data();
+    void patternThatGivesUpNamesItsLine();
 };
 
 void tst_ComparableLines::missingLinesUnderRules_data()
@@ -250,6 +254,43 @@ void tst_ComparableLines::ignoredLinesTakeNoColour()
     LineDifferences::MissingLines again(document1, lines, missing, 0);
     QCOMPARE(shown(LineDifferences::planColours(document1, again, nullptr, nullptr, &mine.ignored)),
              red);
+}
+
+void tst_ComparableLines::patternThatGivesUpNamesItsLine_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("slowLine");
+
+    QTest::newRow("(a+)+$") << "(a+)+$" << QString(40, QLatin1Char('a')) + QLatin1Char('b');
+    QTest::newRow("(.*a){25}") << "(.*a){25}" << QStringLiteral("xa").repeated(24) + "yyyy";
+    QTest::newRow("(x+x+)+y") << "(x+x+)+y" << QString(60, QLatin1Char('x')) + "zy";
+    QTest::newRow("^(\\w+\\s?)*$")
+        << "^(\\w+\\s?)*$" << QStringLiteral("ab cd ").repeated(10) + "!";
+}
+
+void tst_ComparableLines::patternThatGivesUpNamesItsLine()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, slowLine);
+    const QString rules = QStringLiteral("ignore /%1/\nignore Updated").arg(pattern);
+    // The line that makes the pattern give up is the third of document 2; the lines before it
+    // are answered as ever.
+    const QString one = QStringLiteral("Welcome\rUpdated today\r");
+    const QString two = QStringLiteral("Welcome\rUpdated today\r") + slowLine + "\rEnd";
+    Rules::RunRules run(rulesOf(rules));
+    QVERIFY(run.comparable(1, one)->ignoredCount >= 1);
+    try {
+        run.comparable(2, two);
+        QFAIL("the comparison went on without an answer for the line");
+    } catch (const Rules::PatternGaveUp &gaveUp) {
+        QCOMPARE(gaveUp.pattern(), QStringLiteral("/%1/").arg(pattern));
+        QCOMPARE(gaveUp.line(), 3);
+        QCOMPARE(gaveUp.document(), 2);
+        QVERIFY2(
+            gaveUp.description().startsWith(
+                QStringLiteral("The pattern /%1/ gave up on line 3 of document 2: ").arg(pattern)),
+            qPrintable(gaveUp.description()));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ComparableLines)

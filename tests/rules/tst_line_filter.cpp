@@ -1,5 +1,6 @@
 #include "rules/line_filter.h"
 #include "rules/line_folding.h"
+#include "rules/pattern_gave_up.h"
 #include "rules_text.h"
 
 #include <QRandomGenerator>
@@ -25,6 +26,10 @@ private slots:
     void ruleThatTakesALineOut();
     void joinedExpressionMatchesAsEachAlone_data();
     void joinedExpressionMatchesAsEachAlone();
+    void patternThatGivesUpIsNamed_data();
+    void patternThatGivesUpIsNamed();
+    void patternThatMatchesEveryLineIgnoresEveryLine_data();
+    void patternThatMatchesEveryLineIgnoresEveryLine();
     void folding_data();
     void folding();
     void foldingAgreesWithQtOnEveryCodePoint();
@@ -141,6 +146,79 @@ void tst_LineFilter::joinedExpressionMatchesAsEachAlone()
         QCOMPARE(filter.ruleFor(line) >= 0, expected);
     }
     QVERIFY(matched > 0);
+}
+
+void tst_LineFilter::patternThatGivesUpIsNamed_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QString>("line");
+    // The pattern named, as written; empty when another rule takes the line out all the same.
+    QTest::addColumn<QString>("named");
+    // The rule that ruleFor names, or -1.
+    QTest::addColumn<int>("rule");
+
+    const QString run40 = QString(40, QLatin1Char('a')) + QLatin1Char('b');
+    QTest::newRow("a nested repeat") << "ignore /(a+)+$/" << run40 << "/(a+)+$/" << -1;
+    QTest::newRow("as written, with its flag") << "ignore /(A+)+$/i" << run40 << "/(A+)+$/i" << -1;
+    QTest::newRow("the one that gave up, not the first")
+        << "ignore /^z/\nignore Zebra\nignore /(a+)+$/" << run40 << "/(a+)+$/" << -1;
+    QTest::newRow("one asked on its own") << "ignore /(?<n>a+)+$/" << run40 << "/(?<n>a+)+$/" << -1;
+    QTest::newRow("a plain rule takes the line out all the same")
+        << "ignore /(a+)+$/\nignore ab" << run40 << "" << 1;
+    QTest::newRow("an expression takes the line out all the same")
+        << "ignore /(a+)+$/\nignore /^a{3}/" << run40 << "" << 1;
+    QTest::newRow("one asked on its own takes the line out")
+        << "ignore /(a+)+$/\nignore /(?<n>b)$/" << run40 << "" << 1;
+}
+
+void tst_LineFilter::patternThatGivesUpIsNamed()
+{
+    QFETCH(QString, rules);
+    QFETCH(QString, line);
+    QFETCH(QString, named);
+    QFETCH(int, rule);
+    const LineFilter filter = filterOf(rules);
+    QCOMPARE(filter.ruleFor(line), rule);
+    if (named.isEmpty()) {
+        QVERIFY(filter.ignores(line));
+        QCOMPARE(filter.verdict(line), LineFilter::Verdict::Ignored);
+        return;
+    }
+    QCOMPARE(filter.verdict(line), LineFilter::Verdict::Unknown);
+    try {
+        filter.ignores(line);
+        QFAIL("a pattern that gave up was taken for an answer");
+    } catch (const Rules::PatternGaveUp &gaveUp) {
+        QCOMPARE(gaveUp.pattern(), named);
+        QVERIFY2(
+            gaveUp.description().startsWith(QStringLiteral("The pattern %1 gave up:").arg(named)),
+            qPrintable(gaveUp.description()));
+    }
+}
+
+void tst_LineFilter::patternThatMatchesEveryLineIgnoresEveryLine_data()
+{
+    QTest::addColumn<QString>("rules");
+
+    // Each matches any line; over a long line Qt runs out of the room it gives the JIT and
+    // answers "no match".
+    QTest::newRow("any character, one at a time") << "ignore /^(?:.|\\s)*$/";
+    QTest::newRow("a group a character") << "ignore /^(?:(\\w)|\\W)*$/";
+    QTest::newRow("asked on its own") << "ignore /^(?<c>.|\\s)*$/";
+    QTest::newRow("joined with another") << "ignore /^(.)*$/\nignore /^never$/i";
+}
+
+void tst_LineFilter::patternThatMatchesEveryLineIgnoresEveryLine()
+{
+    QFETCH(QString, rules);
+    const LineFilter filter = filterOf(rules);
+    QString line;
+    while (line.size() < 200000)
+        line += QStringLiteral("Last updated 3 June, 12 visitors. ");
+    for (const qsizetype length :
+         {qsizetype(0), qsizetype(1), qsizetype(80), qsizetype(5000), qsizetype(200000)})
+        QVERIFY2(filter.ignores(QStringView(line).left(length)),
+                 qPrintable(QString::number(length)));
 }
 
 void tst_LineFilter::folding_data()

@@ -92,6 +92,8 @@ private slots:
     void ignoredLineIsDimmedAndNamesItsRule();
     void dimmingGoesWhenTheRulesChange();
     void countsAndRulesInTheButtonsToolTip();
+    void patternThatGivesUpIsToldAndShowsNoResult_data();
+    void patternThatGivesUpIsToldAndShowsNoResult();
     void redLineSaysWhatAFoldWouldMakeEqual_data();
     void redLineSaysWhatAFoldWouldMakeEqual();
     void editorFoundByShortcutMenuAndToolTip();
@@ -295,6 +297,49 @@ void tst_RulesWindow::countsAndRulesInTheButtonsToolTip()
     // Without rules again, the counts of the last run alone.
     runWith(QString(), QStringLiteral("a\r"), QStringLiteral("a\r"));
     QCOMPARE(button->toolTip(), ExplanationTips::countsText(0, 0));
+}
+
+void tst_RulesWindow::patternThatGivesUpIsToldAndShowsNoResult_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<int>("document");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("in document 1") << "ignore /(a+)+$/\nignore-case" << 1
+                                   << "The pattern /(a+)+$/ gave up on line 3 of document 1: ";
+    QTest::newRow("in document 2, with its flag") << "ignore Welcome\nignore /(A+)+$/i" << 2
+                                                  << "The pattern /(A+)+$/i gave up on line 3 of "
+                                                     "document 2: ";
+}
+
+void tst_RulesWindow::patternThatGivesUpIsToldAndShowsNoResult()
+{
+    QFETCH(QString, rules);
+    QFETCH(int, document);
+    QFETCH(QString, message);
+    const QString slow = QStringLiteral("Welcome\rNews\r") + QString(40, QLatin1Char('a'))
+        + QStringLiteral("b\rEnd\r");
+    const QString quick = QStringLiteral("welcome\rNews\rOther\r");
+    // A run that went well first: its lists and dimming must not pass for the next one's.
+    runWith(QStringLiteral("ignore News"), slow, quick);
+    QVERIFY(!m_form->RichTextBox3->Text().isEmpty());
+    QVERIFY(colours(*m_form->RichTextBox1).contains(QLatin1Char('d')));
+
+    runWith(rules, document == 1 ? slow : quick, document == 1 ? quick : slow);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    const MessageRequest &told = m_dialogs->messages.first();
+    QVERIFY2(told.text.startsWith(message), qPrintable(told.text));
+    QVERIFY(told.exclamation());
+    QVERIFY(told.title != QLatin1String("Application Error"));
+    QCOMPARE(m_form->RichTextBox3->Text(), QString());
+    QCOMPARE(m_form->RichTextBox4->Text(), QString());
+    QVERIFY(!colours(*m_form->RichTextBox1).contains(QLatin1Char('d')));
+    QVERIFY(!colours(*m_form->RichTextBox2).contains(QLatin1Char('d')));
+    // The window is ready for the next run, which goes as ever once the pattern is mended.
+    QVERIFY(!m_form->Comparing);
+    runWith(QStringLiteral("ignore /^a+b$/"), slow, quick);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_form->RichTextBox3->Text(), QStringLiteral("Welcome\rEnd\r"));
 }
 
 void tst_RulesWindow::redLineSaysWhatAFoldWouldMakeEqual_data()
