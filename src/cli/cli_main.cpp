@@ -6,8 +6,11 @@
 #include "cli/display_watch.h"
 #include "cli/standard_output.h"
 #include "cli/window_documents.h"
+#include "loading/streamed_documents.h"
+#include "platform/download_folders.h"
 #include "platform/file_names.h"
 #include "platform/failure.h"
+#include "platform/toolkit_storage.h"
 #include "platform/web_browser.h"
 
 #include <QApplication>
@@ -21,6 +24,7 @@ namespace Cli {
 int Main(int argc, char *argv[])
 {
     KeepStandardStreams();
+    ToolkitStorage::TurnOff();
     QStringList arguments;
     // A file name need not be UTF-8: each argument keeps its bytes.
     for (int i = 0; i < argc; ++i)
@@ -47,6 +51,7 @@ int Main(int argc, char *argv[])
             std::fwrite(error.constData(), 1, std::size_t(error.size()), stderr);
             return kTrouble;
         }
+        StreamedDocuments::ClearStaleCopies();
         DisplayWatch watch;
         return App::run(argc, argv,
                         [&watch, documents = request.documents, notOpened = request.notOpened,
@@ -62,6 +67,7 @@ int Main(int argc, char *argv[])
     case Request::Action::Pairs:
         break;
     }
+    StreamedDocuments::ClearStaleCopies();
     // No screen is needed or used: not even a window that flashes by.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Standard error is for the reasons of trouble only; the toolkit's and the engine's notes
@@ -70,6 +76,7 @@ int Main(int argc, char *argv[])
     WebBrowser::prepareProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
+    DownloadFolders::CloseToEngine();
     return RunCompare(request);
 }
 
