@@ -2,7 +2,9 @@
 
 #include "app/accessible_menus.h"
 #include "app/form1.h"
+#include "loading/streamed_documents.h"
 #include "platform/clipboard_handover.h"
+#include "platform/download_folders.h"
 #include "platform/web_browser.h"
 #include "rules/window_rules.h"
 
@@ -80,6 +82,7 @@ void EndProgram(int exitCode)
     // application object's end would give it, but never holds up the end for long. The engine's
     // helpers end first, with no chance to leave a core file.
     endDescendants();
+    StreamedDocuments::RemoveCopies();
     ClipboardHandover::handToClipboardManager(std::chrono::milliseconds(1000));
     std::fflush(nullptr);
     ::_exit(exitCode);
@@ -107,6 +110,7 @@ int run(int argc, char *argv[], std::function<void(Form1 &)> afterStart)
     AccessibleMenus::install();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
+    DownloadFolders::CloseToEngine();
     Form1 form;
     Start(form);
     if (afterStart)

@@ -1,5 +1,6 @@
 #include "app/main_startup.h"
 
+#include "platform/download_folders.h"
 #include "platform/failure.h"
 #include "platform/runtime.h"
 #include "support/web_addresses.h"
@@ -62,7 +63,10 @@ void OpenHomePageByChance()
     if (n != 7)
         return;
     const QUrl address(QString::fromLatin1(kHomePageAddress));
-    const bool opened = urlOpener() ? urlOpener()(address) : QDesktopServices::openUrl(address);
+    bool opened = false;
+    // The browser started here gets the data and temporary folders that the user gave.
+    DownloadFolders::RunWithFoldersOpen(
+        [&] { opened = urlOpener() ? urlOpener()(address) : QDesktopServices::openUrl(address); });
     if (!opened)
         throw Failure(QStringLiteral("The web browser could not be started to open ")
                       + address.toString());

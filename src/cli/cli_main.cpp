@@ -6,8 +6,11 @@
 #include "cli/display_watch.h"
 #include "cli/standard_output.h"
 #include "cli/window_documents.h"
+#include "loading/streamed_documents.h"
+#include "platform/download_folders.h"
 #include "platform/file_names.h"
 #include "platform/failure.h"
+#include "platform/toolkit_storage.h"
 #include "platform/web_browser.h"
 
 #include <QApplication>
@@ -50,6 +53,7 @@ int Main(int argc, char *argv[])
     if (argc == 3 && std::strcmp(argv[1], WebPages::kHelperSwitch) == 0)
         return ServeWebPage(argc, argv);
     KeepStandardStreams();
+    ToolkitStorage::TurnOff();
     QStringList arguments;
     // A file name need not be UTF-8: each argument keeps its bytes.
     for (int i = 0; i < argc; ++i)
@@ -76,6 +80,7 @@ int Main(int argc, char *argv[])
             std::fwrite(error.constData(), 1, std::size_t(error.size()), stderr);
             return kTrouble;
         }
+        StreamedDocuments::ClearStaleCopies();
         DisplayWatch watch;
         return App::run(argc, argv,
                         [&watch, documents = request.documents, notOpened = request.notOpened,
@@ -91,6 +96,7 @@ int Main(int argc, char *argv[])
     case Request::Action::Pairs:
         break;
     }
+    StreamedDocuments::ClearStaleCopies();
     // No screen is needed or used: not even a window that flashes by.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Standard error is for the reasons of trouble only; the toolkit's and the engine's notes
@@ -99,6 +105,7 @@ int Main(int argc, char *argv[])
     WebBrowser::prepareProcess(WebPages::Road::Helper);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
+    DownloadFolders::CloseToEngine();
     return RunCompare(request);
 }
 

@@ -10,5 +10,7 @@ namespace HTML {
 // readable by its owner only when it is missing. Throws Failure when the name is taken by
 // anything but a folder of this account that no one else may write to.
 QString PrivatePageTextFolder();
+// The same folder when it exists already and passes the same checks; "" otherwise. Makes nothing.
+QString ExistingPrivatePageTextFolder();
 
 } // namespace HTML

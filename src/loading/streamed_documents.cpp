@@ -4,13 +4,22 @@
 #include "platform/failure.h"
 #include "platform/file_names.h"
 
+#include "platform/local_pages.h"
+
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <iterator>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,9 +80,147 @@ const QByteArray &contents(const QString &name)
     return *read.insert(key, readStream(key));
 }
 
-QString privateFolderTemplate()
+// The copies' folders are named for the run that made them; whether a run still holds one is
+// told by its lock, not by its name.
+constexpr char kCopyPrefix[] = "stream-";
+constexpr char kCopyName[] = "/document.html";
+
+// The copies that a signal's handler removes: plain memory, read without a lock or an
+// allocation. More copies than slots at once are left to the next start.
+struct CopySlot
 {
-    return HTML::PrivatePageTextFolder() + QStringLiteral("/stream-XXXXXX");
+    enum State : int { Free, Filling, Held };
+    std::atomic<int> state {Free};
+    char file[PATH_MAX];
+    char folder[PATH_MAX];
+};
+CopySlot g_copies[16];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void removeHeldCopies()
+{
+    for (CopySlot &slot : g_copies) {
+        if (slot.state.load(std::memory_order_acquire) != CopySlot::Held)
+            continue;
+        ::unlink(slot.file);
+        ::rmdir(slot.folder);
+    }
+}
+
+void endOnSignal(int signal)
+{
+    const int saved = errno;
+    removeHeldCopies();
+    // The signal's own course, now that nothing is left behind: it is delivered again once this
+    // handler returns.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    errno = saved;
+}
+
+// The signals that end a run when nothing else handles them.
+void catchEndingSignals()
+{
+    static bool caught = false;
+    if (caught)
+        return;
+    caught = true;
+    const int ending[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+    for (const int signal : ending) {
+        struct sigaction current
+        {
+        };
+        // A signal that is ignored, or handled already, keeps what it has.
+        if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0
+            || current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action
+        {
+        };
+        action.sa_handler = endOnSignal;
+        sigemptyset(&action.sa_mask);
+        for (const int other : ending)
+            sigaddset(&action.sa_mask, other);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+int holdSlot(const QByteArray &file, const QByteArray &folder)
+{
+    if (file.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < int(std::size(g_copies)); ++i) {
+        CopySlot &slot = g_copies[i];
+        int expected = CopySlot::Free;
+        if (!slot.state.compare_exchange_strong(expected, CopySlot::Filling))
+            continue;
+        std::memcpy(slot.file, file.constData(), std::size_t(file.size()) + 1);
+        std::memcpy(slot.folder, folder.constData(), std::size_t(folder.size()) + 1);
+        slot.state.store(CopySlot::Held, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+int flockWaiting(int descriptor, int operation)
+{
+    int result = 0;
+    do
+        result = ::flock(descriptor, operation);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// Removes the copies' folders in `place` that no run holds; the caller holds the place's lock.
+void clearStale(const QString &place)
+{
+    const QStringList names = QDir(place).entryList(
+        {QString::fromLatin1(kCopyPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        const QString folder = place + QLatin1Char('/') + name;
+        const int descriptor = ::open(FileNames::encode(folder).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        // Taken at once only when no run holds it: its run has ended.
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            QDir(folder).removeRecursively();
+        ::close(descriptor);
+    }
+}
+
+// The private folder, open and locked: copies are made and cleared under this lock only, so that
+// no run takes another's copy for one left behind before its maker has locked it.
+class PlaceLock
+{
+public:
+    explicit PlaceLock(const QString &place)
+        : m_descriptor(::open(FileNames::encode(place).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+        if (m_descriptor >= 0 && flockWaiting(m_descriptor, LOCK_EX) != 0) {
+            ::close(m_descriptor);
+            m_descriptor = -1;
+        }
+    }
+    ~PlaceLock()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    PlaceLock(const PlaceLock &) = delete;
+    PlaceLock &operator=(const PlaceLock &) = delete;
+
+    bool isHeld() const { return m_descriptor >= 0; }
+
+private:
+    int m_descriptor;
+};
+
+Failure copyFailure(const QString &reason)
+{
+    return Failure(QStringLiteral("cannot be kept for the engine to read: %1").arg(reason));
 }
 
 } // namespace
@@ -114,17 +261,70 @@ QByteArray ReadWhole(int descriptor, qint64 limit)
 
 LocalCopy::LocalCopy(const QString &name)
     : m_bytes(contents(name))
-    , m_folder(privateFolderTemplate())
 {
-    if (!m_folder.isValid())
-        throw Failure(QStringLiteral("cannot be kept for the engine to read: %1")
-                          .arg(m_folder.errorString()));
-    m_path = m_folder.filePath(QStringLiteral("document.html"));
+    const QString place = HTML::PrivatePageTextFolder();
+    LocalPages::addPrivatePlace(place);
+    catchEndingSignals();
+    {
+        const PlaceLock lock(place);
+        if (!lock.isHeld())
+            throw copyFailure(qt_error_string(errno));
+        clearStale(place);
+        QByteArray folder = FileNames::encode(place) + '/' + kCopyPrefix
+            + QByteArray::number(::getpid()) + "-XXXXXX";
+        if (!::mkdtemp(folder.data()))
+            throw copyFailure(qt_error_string(errno));
+        m_folder = FileNames::decode(folder);
+        m_hold = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_hold < 0 || ::flock(m_hold, LOCK_EX | LOCK_NB) != 0) {
+            const QString reason = qt_error_string(errno);
+            release();
+            throw copyFailure(reason);
+        }
+    }
+    m_path = m_folder + QLatin1String(kCopyName);
+    m_slot = holdSlot(FileNames::encode(m_path), FileNames::encode(m_folder));
     QFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-        || file.write(m_bytes) != m_bytes.size() || !file.flush())
-        throw Failure(
-            QStringLiteral("cannot be kept for the engine to read: %1").arg(file.errorString()));
+        || file.write(m_bytes) != m_bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        release();
+        throw copyFailure(reason);
+    }
+}
+
+LocalCopy::~LocalCopy() { release(); }
+
+void LocalCopy::release()
+{
+    if (m_slot >= 0)
+        g_copies[m_slot].state.store(CopySlot::Free, std::memory_order_release);
+    m_slot = -1;
+    if (!m_folder.isEmpty())
+        QDir(m_folder).removeRecursively();
+    m_folder.clear();
+    // Unlocked once it is gone: no other run finds it in between.
+    if (m_hold >= 0)
+        ::close(m_hold);
+    m_hold = -1;
+}
+
+void ClearStaleCopies()
+{
+    const QString place = HTML::ExistingPrivatePageTextFolder();
+    if (place.isEmpty())
+        return;
+    const PlaceLock lock(place);
+    if (lock.isHeld())
+        clearStale(place);
+}
+
+void RemoveCopies()
+{
+    removeHeldCopies();
+    for (CopySlot &slot : g_copies)
+        slot.state.store(CopySlot::Free, std::memory_order_release);
 }
 
 } // namespace StreamedDocuments

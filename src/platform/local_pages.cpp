@@ -1,5 +1,6 @@
 #include "platform/local_pages.h"
 
+#include "platform/download_folders.h"
 #include "platform/file_names.h"
 
 #include <QDir>
@@ -26,16 +27,34 @@ QString parentOf(const QString &folder)
     return slash <= 0 ? QStringLiteral("/") : folder.left(slash);
 }
 
+// Whether `path` is `folder` or lies below it.
+bool isWithin(const QString &path, const QString &folder)
+{
+    return path == folder || folder == QLatin1String("/")
+        || path.startsWith(folder + QLatin1Char('/'));
+}
+
 // A folder that a document's reach never climbs to: a shared place, a folder directly in one, or a
 // folder that holds one.
-bool isBoundary(const QString &folder, const QStringList &sharedPlaces)
+bool isBoundary(const QString &folder, const QStringList &sharedPlaces,
+                const LocalPages::DeviceOf &device)
 {
+    if (LocalPages::isSharedPlace(folder, sharedPlaces, device)
+        || (folder != QLatin1String("/")
+            && LocalPages::isSharedPlace(parentOf(folder), sharedPlaces, device)))
+        return true;
     for (const QString &place : sharedPlaces) {
-        if (folder == place || parentOf(folder) == place
-            || place.startsWith(folder + QLatin1Char('/')))
+        if (place != folder && isWithin(place, folder))
             return true;
     }
     return false;
+}
+
+// The folders that the program keeps copies of streams in.
+QStringList &privatePlaces()
+{
+    static QStringList places;
+    return places;
 }
 
 // The path with every link followed, as FileNames keeps names; empty when there is no such file.
@@ -186,10 +205,31 @@ bool fitsKind(QWebEngineUrlRequestInfo::ResourceType kind, const QString &path,
     }
 }
 
-QString reachFolder(const QString &documentFolder, const QStringList &sharedPlaces)
+std::optional<dev_t> deviceOf(const QString &folder)
+{
+    const std::optional<struct stat> info = FileNames::status(folder);
+    if (!info)
+        return std::nullopt;
+    return info->st_dev;
+}
+
+bool isSharedPlace(const QString &folder, const QStringList &sharedPlaces, const DeviceOf &device)
+{
+    if (folder == QLatin1String("/") || sharedPlaces.contains(folder))
+        return true;
+    // The top of a mounted file system: what is on it was not put there for one page.
+    const std::optional<dev_t> own = device(folder);
+    const std::optional<dev_t> above = device(parentOf(folder));
+    return own && above && *own != *above;
+}
+
+QString reachFolder(const QString &documentFolder, const QStringList &sharedPlaces,
+                    const DeviceOf &device)
 {
     QString reach = QDir::cleanPath(documentFolder);
-    for (QString up = parentOf(reach); up != reach && !isBoundary(up, sharedPlaces);
+    if (isSharedPlace(reach, sharedPlaces, device))
+        return reach;
+    for (QString up = parentOf(reach); up != reach && !isBoundary(up, sharedPlaces, device);
          up = parentOf(reach))
         reach = up;
     return reach;
@@ -197,12 +237,25 @@ QString reachFolder(const QString &documentFolder, const QStringList &sharedPlac
 
 QStringList sharedPlaces()
 {
-    QStringList places {QStringLiteral("/")};
-    places << canonicalFolder(FileNames::decode(qgetenv("HOME")));
+    QStringList named {QStringLiteral("/"),          QStringLiteral("/tmp"),
+                       QStringLiteral("/var/tmp"),   QStringLiteral("/dev/shm"),
+                       QStringLiteral("/run/user"),  QStringLiteral("/run/user/%1").arg(::getuid()),
+                       QStringLiteral("/media"),     QStringLiteral("/mnt"),
+                       QStringLiteral("/run/media"), QStringLiteral("/proc"),
+                       QStringLiteral("/sys"),       QStringLiteral("/dev")};
+    named << FileNames::decode(qgetenv("HOME"));
     if (const passwd *account = ::getpwuid(::getuid()); account && account->pw_dir)
-        places << canonicalFolder(FileNames::decode(account->pw_dir));
-    places << canonicalFolder(QDir::tempPath());
-    places.removeAll(QString());
+        named << FileNames::decode(account->pw_dir);
+    named << QDir::tempPath() << DownloadFolders::TemporaryFolder();
+    for (const char *variable : {"TMPDIR", "TEMP", "TMP", "XDG_RUNTIME_DIR"})
+        named << FileNames::decode(qgetenv(variable));
+    named << privatePlaces();
+    QStringList places;
+    for (const QString &place : std::as_const(named)) {
+        // A relative name in the environment names no place.
+        if (place.startsWith(QLatin1Char('/')))
+            places << canonicalFolder(place);
+    }
     places.removeDuplicates();
     return places;
 }
@@ -223,6 +276,13 @@ bool looksLikeUtf8(QByteArrayView head)
     return wellFormed > malformed;
 }
 
+void addPrivatePlace(const QString &folder)
+{
+    const QString place = canonicalFolder(folder);
+    if (!privatePlaces().contains(place))
+        privatePlaces() << place;
+}
+
 } // namespace LocalPages
 
 LocalDocument::LocalDocument(const QUrl &fileUrl)
@@ -234,7 +294,9 @@ LocalDocument::LocalDocument(const QUrl &fileUrl)
     const qsizetype slash = m_file.lastIndexOf(QLatin1Char('/'));
     const QStringList places = LocalPages::sharedPlaces();
     m_reach = LocalPages::reachFolder(m_file.left(slash + 1), places);
-    if (places.contains(m_reach)) {
+    for (const QString &place : std::as_const(privatePlaces()))
+        m_alone = m_alone || isWithin(m_file, place);
+    if (LocalPages::isSharedPlace(m_reach, places)) {
         const QString name = m_file.mid(slash + 1);
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         m_savedWith = m_file.left(slash + 1) + name.left(dot > 0 ? dot : name.size())
@@ -273,6 +335,8 @@ std::optional<QString> LocalDocument::servedFile(const QUrl &address) const
         return std::nullopt;
     if (isDocument(address))
         return m_file;
+    if (m_alone)
+        return std::nullopt;
     const QString real = realPath(pathOf(address));
     const std::optional<struct stat> info = FileNames::status(real);
     if (real.isEmpty() || !info || !S_ISREG(info->st_mode))
@@ -286,6 +350,13 @@ std::optional<QString> LocalDocument::servedFile(const QUrl &address) const
     const QStringList inside = real.mid(top.size()).split(QLatin1Char('/'));
     for (const QString &name : inside) {
         if (name.startsWith(QLatin1Char('.')))
+            return std::nullopt;
+    }
+    // Nothing from another file system mounted inside the reach.
+    const std::optional<dev_t> device = LocalPages::deviceOf(m_reach);
+    for (QString folder = parentOf(real); folder.size() > m_reach.size();
+         folder = parentOf(folder)) {
+        if (!device || LocalPages::deviceOf(folder) != device)
             return std::nullopt;
     }
     return real;

@@ -7,7 +7,10 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <functional>
 #include <optional>
+
+#include <sys/types.h>
 
 class QWebEngineUrlRequestJob;
 
@@ -40,14 +43,28 @@ QString shownPath(const QUrl &address);
 bool fitsKind(QWebEngineUrlRequestInfo::ResourceType kind, const QString &path,
               const QString &documentPath);
 
+// The device of a folder (its file system), or nothing when it cannot be told.
+using DeviceOf = std::function<std::optional<dev_t>(const QString &folder)>;
+std::optional<dev_t> deviceOf(const QString &folder);
+
+// Whether the folder holds things of many owners rather than one project's: one of the places
+// named (sharedPlaces), or the top folder of a file system (a disk, a share or a program's files
+// mounted there).
+bool isSharedPlace(const QString &folder, const QStringList &sharedPlaces,
+                   const DeviceOf &device = deviceOf);
+
 // The top folder of the files that a document in `documentFolder` may use: its own folder always,
 // and the folders above it (documentation sets keep their style sheets and scripts in shared
-// folders such as ../_static), but never one of the shared places nor a folder directly in one
-// nor a folder that holds one. The shared places are "/", the home folder and the temporary
-// folder, so a page in the Downloads folder, or in a folder of its own in the temporary folder,
-// reaches no file of the home folder's other folders.
-QString reachFolder(const QString &documentFolder, const QStringList &sharedPlaces);
-// "/", the home folder (from HOME and from the account), and the temporary folder.
+// folders such as ../_static), but never out of a shared place, nor to one, nor to a folder
+// directly in one, nor to a folder that holds one, nor across the edge of a file system. So a
+// page in the Downloads folder, or in a folder of its own in a temporary folder, reaches no file
+// of the folders beside its own.
+QString reachFolder(const QString &documentFolder, const QStringList &sharedPlaces,
+                    const DeviceOf &device = deviceOf);
+// The places that unrelated things share: "/", the home folder (from HOME and from the account),
+// every temporary folder (/tmp, /var/tmp, /dev/shm, TMPDIR, TEMP, TMP), the runtime folders
+// (/run/user and this account's, XDG_RUNTIME_DIR), the folders that other systems are mounted in
+// (/media, /mnt, /run/media), the system's views (/proc, /sys, /dev), and the private places.
 QStringList sharedPlaces();
 
 // How much of a file the engine's encoding detector sees at most: a browser's first read of a file
@@ -62,6 +79,9 @@ bool looksLikeUtf8(QByteArrayView head);
 // local documents' scheme that piece is 64 KiB. A document whose first characters beyond ASCII
 // come after this many bytes has its encoding stated instead, when it declares none.
 inline constexpr qsizetype kDetectorPiece = qsizetype(16) << 10;
+// Makes a folder in which the program keeps copies of streams a private place: a document there
+// uses nothing but itself, and no document reaches into it.
+void addPrivatePlace(const QString &folder);
 
 } // namespace LocalPages
 
@@ -96,11 +116,12 @@ public:
     bool statesUtf8() const { return m_statesUtf8; }
 
     // The file that answers a request for an address of this document: the document itself, or a
-    // regular file inside the reach that is neither hidden nor in a hidden folder (after links are
-    // followed). A document right in a shared place (the home folder, the temporary folder, the
-    // root), whose folder holds everything else too, uses only the files beside it and those of
-    // the folder that a browser saves with a page ("<name>_files"). None for anything else, which
-    // the page cannot tell from a missing file.
+    // regular file inside the reach, on the reach's file system, that is neither hidden nor in a
+    // hidden folder (after links are followed). A document right in a shared place (the home
+    // folder, a temporary folder, the top of a disk), whose folder holds everything else too,
+    // uses only the files beside it and those of the folder that a browser saves with a page
+    // ("<name>_files"); one in a private place uses nothing but itself. None for anything else,
+    // which the page cannot tell from a missing file.
     std::optional<QString> servedFile(const QUrl &address) const;
 
 private:
@@ -111,6 +132,8 @@ private:
     QString m_savedWith;
     QString m_defaultEncoding;
     bool m_statesUtf8 = false;
+    // A document in a private place: nothing but itself.
+    bool m_alone = false;
 };
 
 // Answers the requests for local documents' addresses: the files of the current document only.

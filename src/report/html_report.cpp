@@ -4,6 +4,7 @@
 #include "report/visible_text.h"
 #include "rules/line_filter.h"
 
+#include "platform/download_folders.h"
 #include "platform/failure.h"
 
 #include <QBuffer>
@@ -336,7 +337,8 @@ void HtmlReport::add(const PairOutcome &outcome)
     }
     m_summaries.append(summary);
     if (!m_sections) {
-        m_sections = std::make_unique<QTemporaryFile>();
+        m_sections = std::make_unique<QTemporaryFile>(DownloadFolders::TemporaryFolder()
+                                                      + QStringLiteral("/vantorel-report-XXXXXX"));
         if (!m_sections->open())
             throw Failure(QStringLiteral("cannot keep the report's pages in a temporary file: %1")
                               .arg(m_sections->errorString()));

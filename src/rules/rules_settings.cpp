@@ -3,6 +3,7 @@
 #include "platform/failure.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace Rules::Settings {
 
@@ -10,10 +11,13 @@ namespace {
 
 const QString kRulesKey = QStringLiteral("rules/text");
 
+// Named by its path, where the desktop's settings for the program go: the toolkit's own settings,
+// named by their scope, are kept nowhere (ToolkitStorage).
 QSettings settings()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vantorel"),
-                     QStringLiteral("vantorel"));
+    return QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                         + QStringLiteral("/vantorel/vantorel.conf"),
+                     QSettings::IniFormat);
 }
 
 } // namespace

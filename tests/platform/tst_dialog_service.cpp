@@ -1,9 +1,12 @@
 #include "platform/dialog_service.h"
+#include "platform/toolkit_storage.h"
 #include "support/error_report.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -16,6 +19,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -132,11 +136,24 @@ DialogDriver::Act readMessageAndClose(ShownMessage &shown)
     };
 }
 
+// A home and a config folder of the test's own, set before Qt first looks for its settings.
+std::unique_ptr<QTemporaryDir> g_home;
+
 } // namespace
 
 class tst_DialogService : public QObject
 {
     Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        g_home = std::make_unique<QTemporaryDir>();
+        qputenv("HOME", QFile::encodeName(g_home->path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(g_home->filePath(QStringLiteral(".config"))));
+        // As the program does before its application object exists.
+        ToolkitStorage::TurnOff();
+    }
 
 private slots:
     void init() { SetDialogs(nullptr); }
@@ -144,6 +161,7 @@ private slots:
     void messageShowsItsTextAsItIs();
     void inputPromptShowsItsTextAsItIs();
     void saveNameTooLongIsToldAndTheDialogStaysOpen();
+    void fileDialogKeepsNoHistory();
 };
 
 void tst_DialogService::messageShowsItsTextAsItIs_data()
@@ -252,6 +270,35 @@ void tst_DialogService::saveNameTooLongIsToldAndTheDialogStaysOpen()
     QVERIFY2(first.text.contains(QStringLiteral("this one has 304")), qPrintable(first.text));
     QVERIFY2(second.text.contains(QStringLiteral("this one has 404")), qPrintable(second.text));
     QCOMPARE(chosen, QStringList {folder.filePath(QStringLiteral("short.txt"))});
+}
+
+void tst_DialogService::fileDialogKeepsNoHistory()
+{
+    // The dialog opened on a folder and closed: its history, its last folder and its layout are
+    // not kept under the home folder for the next start.
+    QTemporaryDir folder(g_home->filePath(QStringLiteral("pages-XXXXXX")));
+    QVERIFY(folder.isValid());
+    DialogDriver driver;
+    driver.expect("QFileDialog", [](QWidget *widget) {
+        QTimer::singleShot(0, widget, [widget] { static_cast<QDialog *>(widget)->reject(); });
+    });
+    FileDialogRequest request;
+    request.title = QStringLiteral("Open");
+    request.nameFilters = QStringList {QStringLiteral("All Files (*)")};
+    request.startPath = folder.path();
+    QCOMPARE(Dialogs().chooseFiles(request), QStringList());
+    QVERIFY(driver.allStepsTaken());
+    QCOMPARE(driver.unexpected, QStringList());
+
+    QStringList kept;
+    QDirIterator it(g_home->path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        if (!entry.startsWith(folder.path()))
+            kept << entry;
+    }
+    QCOMPARE(kept.join(QLatin1Char(' ')), QString());
 }
 
 QTEST_MAIN(tst_DialogService)
