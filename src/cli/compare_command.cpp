@@ -153,19 +153,27 @@ int tellTrouble(Run &run, const QString &name1, const QString &name2, const Pair
     return kTrouble;
 }
 
+// A sentence about a pair's trouble, led by the pair's place in the pairs file when it has one.
+QString ofPair(const PairPlace &place, const QString &sentence)
+{
+    if (place.number <= 0)
+        return sentence;
+    return QStringLiteral("Pair %1 (line %2): %3")
+        .arg(place.number)
+        .arg(place.line)
+        .arg(sentence.at(0).toLower() + sentence.mid(1));
+}
+
 // A pair whose loads have ended: its comparison or its trouble, written and recorded; its status.
 int finishPair(Run &run, const QString &name1, const QString &name2, const PairPlace &place,
                LoadedPair &loaded)
 {
     if (loaded.failedDocument > 0) {
         const QString &name = loaded.failedDocument == 1 ? name1 : name2;
-        QString sentence = documentTrouble(loaded.failedDocument, name, loaded.failure);
-        if (place.number > 0)
-            sentence = QStringLiteral("Pair %1 (line %2): %3")
-                           .arg(place.number)
-                           .arg(place.line)
-                           .arg(sentence.at(0).toLower() + sentence.mid(1));
-        return tellTrouble(run, name1, name2, place, sentence, loaded.seconds);
+        return tellTrouble(run, name1, name2, place,
+                           ofPair(place, documentTrouble(loaded.failedDocument, name,
+                                                         loaded.failure)),
+                           loaded.seconds);
     }
     // A pattern that gave up on a line leaves the comparison unknown: the pair is trouble.
     std::optional<Comparison> comparison;
@@ -173,13 +181,10 @@ int finishPair(Run &run, const QString &name1, const QString &name2, const PairP
         comparison = Compare(name1, loaded.texts[0], name2, loaded.texts[1], run.reader.rules());
     } catch (const Rules::PatternGaveUp &gaveUp) {
         const QString &name = gaveUp.document() == 1 ? name1 : name2;
-        QString sentence = gaveUp.inDocument(gaveUp.document(), VisibleName(name)).description();
-        if (place.number > 0)
-            sentence = QStringLiteral("Pair %1 (line %2): %3")
-                           .arg(place.number)
-                           .arg(place.line)
-                           .arg(sentence.at(0).toLower() + sentence.mid(1));
-        return tellTrouble(run, name1, name2, place, sentence, loaded.seconds);
+        return tellTrouble(
+            run, name1, name2, place,
+            ofPair(place, gaveUp.inDocument(gaveUp.document(), VisibleName(name)).description()),
+            loaded.seconds);
     }
     Report::PairOutcome outcome {place.number,          place.line, name1, name2,
                                  std::move(comparison), QString()};

@@ -186,12 +186,7 @@ void WebBrowser::Navigate(const QString &address)
     m_loadedUrl = m_sameDocument && m_localFiles->document().isDocument(m_view->page()->url())
         ? m_localFiles->document().pageUrl(url.fragment())
         : loadAddress(url);
-    m_refusal.reset();
-    m_documentArrived = false;
-    m_lastLoadEnd.reset();
-    m_rendererGone = false;
-    m_rendererUnresponsive = false;
-    m_offeredAsDownload = false;
+    forgetLoad();
     setReadyState(READYSTATE_LOADING);
     startWait();
     // Set for each load, as the engine applies its settings when a load starts: a local file that
@@ -236,6 +231,16 @@ bool WebBrowser::acceptNavigation(const QUrl &url, int type, bool mainFrame)
     return false;
 }
 
+void WebBrowser::forgetLoad()
+{
+    m_refusal.reset();
+    m_documentArrived = false;
+    m_lastLoadEnd.reset();
+    m_rendererGone = false;
+    m_rendererUnresponsive = false;
+    m_offeredAsDownload = false;
+}
+
 void WebBrowser::navigateInHelper(const QUrl &url)
 {
     ++m_navigation;
@@ -245,13 +250,8 @@ void WebBrowser::navigateInHelper(const QUrl &url)
     endHelperLoad();
     m_requestedUrl = url;
     m_loadedUrl = url;
-    m_refusal.reset();
-    m_documentArrived = false;
-    m_lastLoadEnd.reset();
-    m_rendererGone = false;
-    m_rendererUnresponsive = false;
-    m_offeredAsDownload = false;
     m_sameDocument = false;
+    forgetLoad();
     auto *load = new WebPageHelper(
         {url, size(), m_waitBound, m_overallBound, m_scriptBound, m_textScope}, this);
     m_helperLoad = load;

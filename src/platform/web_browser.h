@@ -168,6 +168,8 @@ private:
     // The navigation rules for the page's own navigations; a refused one ends the load.
     bool acceptNavigation(const QUrl &url, int type, bool mainFrame);
     void ensureEngine();
+    // Forgets what the engine told of the last load, as a new one starts.
+    void forgetLoad();
     // Navigate for a web address on the helper road: the helper loads the page and reads its
     // text; this browser waits for its answer as for a load of its own.
     void navigateInHelper(const QUrl &url);

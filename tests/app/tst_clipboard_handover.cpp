@@ -115,7 +115,7 @@ void tst_ClipboardHandover::closingHandsTheClipboardOver()
         managerProcess.setProcessEnvironment(environment);
         // Debian's own Python, which python3-xlib installs into.
         managerProcess.start(QStringLiteral("/usr/bin/python3"),
-                             {QFINDTESTDATA("clipboard_manager.py"), manager});
+                             {QFINDTESTDATA("app/clipboard_manager.py"), manager});
         QVERIFY(managerProcess.waitForReadyRead(30000));
         QCOMPARE(managerProcess.readLine().trimmed(), QByteArray("READY"));
     }
