@@ -378,7 +378,15 @@ void Form1::bindEvents()
 void Form1::runCommand(void (Form1::*handler)(), QWidget *control)
 {
     const QPointer<QWidget> before = focusWidget();
+    const bool wasActive = isActiveWindow();
+    const WId windowId = internalWinId();
     (this->*handler)();
+    // The engine's first page makes Qt build the window anew (its views draw through OpenGL),
+    // and the new window is not the active one: the user, who was in it, would have to click
+    // before any key worked.
+    if (wasActive && !isActiveWindow() && internalWinId() != windowId
+        && !QApplication::activeWindow())
+        activateWindow();
     // A command (the loads, above all) may leave the keyboard nowhere, or in a pane that it
     // hid: it goes back where the user was, or to the control that ran the command.
     returnFocus(before ? before.data() : control, control);

@@ -29,6 +29,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void focusStaysWithTheUserAfterALoad_data();
     void focusStaysWithTheUserAfterALoad();
     void shortcutsWorkRightAfterALoad_data();
@@ -41,8 +42,9 @@ private slots:
     void shiftF10OpensThePaneMenu();
 
 private:
-    // Runs a load command as the user does, with the focus where the row says.
-    void load(const QString &command, const QString &focused, ScriptedDialogs &dialogs);
+    // Runs a load command as the user does, with the focus where the row says; true when the
+    // window is the active one afterwards, as it was before.
+    bool load(const QString &command, const QString &focused, ScriptedDialogs &dialogs);
     // A key pressed in the window: it goes where the focus is, through the window's shortcuts.
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     bool inBrowser(QWidget *widget) const;
@@ -63,32 +65,26 @@ void tst_KeyboardFocus::initTestCase()
                              "<input autofocus value='a page that wants the keyboard'>"
                              "</body></html>");
     Runtime::SetProgramFolder(QStringLiteral(VANTOREL_PROGRAM_DATA));
+}
+
+void tst_KeyboardFocus::cleanupTestCase() { Runtime::SetProgramFolder(QString()); }
+
+void tst_KeyboardFocus::init()
+{
+    // A window of its own for each case: the engine starts afresh at its first load, as it does
+    // when the user loads the first page.
     m_form = std::make_unique<Form1>();
     m_form->show();
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-}
-
-void tst_KeyboardFocus::cleanupTestCase()
-{
-    m_form.reset();
-    Runtime::SetProgramFolder(QString());
-}
-
-void tst_KeyboardFocus::init()
-{
-    if (Rules::RulesEditor *editor = m_form->rulesEditor())
-        editor->close();
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     m_form->setOptionValue(m_form->Option1, true);
-    for (RichTextBox *box : {m_form->RichTextBox1, m_form->RichTextBox2}) {
-        box->setStorage(RichTextBox::Storage::Automatic);
+    for (RichTextBox *box : {m_form->RichTextBox1, m_form->RichTextBox2})
         box->setText(QStringLiteral("first line\rsecond line"));
-    }
 }
 
-void tst_KeyboardFocus::load(const QString &command, const QString &focused,
+void tst_KeyboardFocus::cleanup() { m_form.reset(); }
+
+bool tst_KeyboardFocus::load(const QString &command, const QString &focused,
                              ScriptedDialogs &dialogs)
 {
     if (command == QLatin1String("PushButton3"))
@@ -97,6 +93,7 @@ void tst_KeyboardFocus::load(const QString &command, const QString &focused,
     m_form->findChild<QPushButton *>(command)->click();
     // Whatever the engine does once the page is in arrives in the event loop.
     QTest::qWait(200);
+    return QTest::qWaitForWindowActive(m_form.get());
 }
 
 void tst_KeyboardFocus::press(int key, Qt::KeyboardModifiers modifiers)
@@ -129,7 +126,7 @@ void tst_KeyboardFocus::focusStaysWithTheUserAfterALoad()
     QFETCH(QString, command);
     QFETCH(QString, focused);
     ScriptedDialogs dialogs;
-    load(command, focused, dialogs);
+    QVERIFY(load(command, focused, dialogs));
     QVERIFY(dialogs.allAnswersUsed());
     QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messageTexts().join('\n')));
     QWidget *focus = QApplication::focusWidget();
@@ -154,7 +151,7 @@ void tst_KeyboardFocus::shortcutsWorkRightAfterALoad()
     QFETCH(QString, command);
     QFETCH(bool, rules);
     ScriptedDialogs dialogs;
-    load(command, command, dialogs);
+    QVERIFY(load(command, command, dialogs));
     if (rules) {
         press(Qt::Key_R, Qt::ControlModifier);
         QVERIFY(m_form->rulesEditor());
