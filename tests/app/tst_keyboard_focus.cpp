@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -134,6 +135,13 @@ void tst_KeyboardFocus::focusStaysWithTheUserAfterALoad()
     QVERIFY2(!inBrowser(focus), focus->metaObject()->className());
     QCOMPARE(focus->objectName(), focused);
     QVERIFY(focus->isVisible());
+
+    // The engine focuses its view when a page asks for the keyboard; the unseen view refuses.
+    QWebEngineView *view = m_form->WebBrowser1->view();
+    QVERIFY(view);
+    (view->focusProxy() ? view->focusProxy() : view)->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), focus);
 }
 
 void tst_KeyboardFocus::shortcutsWorkRightAfterALoad_data()
