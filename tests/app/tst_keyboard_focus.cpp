@@ -116,16 +116,25 @@ void tst_KeyboardFocus::focusStaysWithTheUserAfterALoad_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("focused");
-    QTest::newRow("Load Sample pressed") << "PushButton11" << "PushButton11";
-    QTest::newRow("Load HTML #1 pressed") << "PushButton3" << "PushButton3";
-    QTest::newRow("Load Sample from document 2's pane") << "PushButton11" << "RichTextBox2";
-    QTest::newRow("Load HTML #1 from document 1's pane") << "PushButton3" << "RichTextBox1";
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Load Sample pressed") << "PushButton11" << "PushButton11" << "PushButton11";
+    QTest::newRow("Load HTML #1 pressed") << "PushButton3" << "PushButton3" << "PushButton3";
+    QTest::newRow("Load Sample from document 2's pane")
+        << "PushButton11" << "RichTextBox2" << "RichTextBox2";
+    QTest::newRow("Load HTML #1 from document 1's pane")
+        << "PushButton3" << "RichTextBox1" << "RichTextBox1";
+    // The load shows the full texts: the user goes on in the same document's pane.
+    QTest::newRow("Load Sample from document 1's differing lines")
+        << "PushButton11" << "RichTextBox3" << "RichTextBox1";
 }
 
 void tst_KeyboardFocus::focusStaysWithTheUserAfterALoad()
 {
     QFETCH(QString, command);
     QFETCH(QString, focused);
+    QFETCH(QString, expected);
+    if (!m_form->findChild<QWidget *>(focused)->isVisible())
+        m_form->setOptionValue(m_form->Option2, true);
     ScriptedDialogs dialogs;
     QVERIFY(load(command, focused, dialogs));
     QVERIFY(dialogs.allAnswersUsed());
@@ -133,7 +142,7 @@ void tst_KeyboardFocus::focusStaysWithTheUserAfterALoad()
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(focus);
     QVERIFY2(!inBrowser(focus), focus->metaObject()->className());
-    QCOMPARE(focus->objectName(), focused);
+    QCOMPARE(focus->objectName(), expected);
     QVERIFY(focus->isVisible());
 
     // The engine focuses its view when a page asks for the keyboard; the unseen view refuses.
