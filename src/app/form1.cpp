@@ -358,8 +358,9 @@ void Form1::bindEvents()
            &Form1::PushButton11_MouseMove};
     const QList<QPushButton *> buttons = pushButtons();
     for (qsizetype i = 0; i < buttons.size(); ++i) {
-        connect(buttons.at(i), &QPushButton::clicked, this,
-                [this, button = buttons.at(i), click = clicks.at(i)] { runCommand(click, button); });
+        connect(
+            buttons.at(i), &QPushButton::clicked, this,
+            [this, button = buttons.at(i), click = clicks.at(i)] { runCommand(click, button); });
         bindMouseMove(buttons.at(i), hovers.at(i));
     }
     connect(qApp, &QApplication::focusChanged, this, &Form1::keepFocusOutOfBrowser);

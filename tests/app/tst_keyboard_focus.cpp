@@ -62,9 +62,10 @@ void tst_KeyboardFocus::initTestCase()
     QVERIFY(m_temp.isValid());
     QVERIFY(m_pages.isValid());
     m_page = m_pages.filePath(QStringLiteral("page.html"));
-    TestFiles::write(m_page, "<!DOCTYPE html><html><body><p>shared line</p><p>only here</p>"
-                             "<input autofocus value='a page that wants the keyboard'>"
-                             "</body></html>");
+    TestFiles::write(m_page,
+                     "<!DOCTYPE html><html><body><p>shared line</p><p>only here</p>"
+                     "<input autofocus value='a page that wants the keyboard'>"
+                     "</body></html>");
     Runtime::SetProgramFolder(QStringLiteral(VANTOREL_PROGRAM_DATA));
 }
 
