@@ -338,11 +338,11 @@ void Form1::bindEvents()
 {
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            Option1_Click();
+            runCommand(&Form1::Option1_Click, Option1);
     });
     connect(Option2, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            Option2_Click();
+            runCommand(&Form1::Option2_Click, Option2);
     });
     const QList<void (Form1::*)()> clicks
         = {&Form1::PushButton1_Click,  &Form1::PushButton2_Click, &Form1::PushButton3_Click,
@@ -358,9 +358,12 @@ void Form1::bindEvents()
            &Form1::PushButton11_MouseMove};
     const QList<QPushButton *> buttons = pushButtons();
     for (qsizetype i = 0; i < buttons.size(); ++i) {
-        connect(buttons.at(i), &QPushButton::clicked, this, clicks.at(i));
+        connect(
+            buttons.at(i), &QPushButton::clicked, this,
+            [this, button = buttons.at(i), click = clicks.at(i)] { runCommand(click, button); });
         bindMouseMove(buttons.at(i), hovers.at(i));
     }
+    connect(qApp, &QApplication::focusChanged, this, &Form1::keepFocusOutOfBrowser);
     bindMouseMove(this, &Form1::Form_MouseMove);
     bindMouseMove(Frame1, &Form1::Frame1_MouseMove);
     bindMouseMove(Frame2, &Form1::Frame2_MouseMove);
@@ -371,6 +374,71 @@ void Form1::bindEvents()
     bindMouseMove(RichTextBox4->viewport(), &Form1::RichTextBox4_MouseMove);
     bindMouseMove(Option1, &Form1::Option1_MouseMove);
     bindMouseMove(Option2, &Form1::Option2_MouseMove);
+}
+
+void Form1::runCommand(void (Form1::*handler)(), QWidget *control)
+{
+    const QPointer<QWidget> before = focusWidget();
+    const bool wasActive = isActiveWindow();
+    const WId windowId = internalWinId();
+    (this->*handler)();
+    // The engine's first page makes Qt build the window anew (its views draw through OpenGL),
+    // and the new window is not the active one: the user, who was in it, would have to click
+    // before any key worked.
+    if (wasActive && !isActiveWindow() && internalWinId() != windowId
+        && !QApplication::activeWindow())
+        activateWindow();
+    // A command (the loads, above all) may leave the keyboard nowhere, or in a pane that it
+    // hid: it goes back where the user was, or to the control that ran the command.
+    returnFocus(before ? before.data() : control, control);
+}
+
+void Form1::returnFocus(QWidget *user, QWidget *control)
+{
+    // A window that the command opened (the rules editor, a dialog) keeps the keyboard.
+    if (QWidget *active = QApplication::activeWindow(); active && active != this)
+        return;
+    QWidget *target = visibleCounterpart(user);
+    if (!target)
+        target = visibleCounterpart(control);
+    if (target && focusWidget() != target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *Form1::visibleCounterpart(QWidget *control) const
+{
+    if (!control || control == WebBrowser1 || WebBrowser1->isAncestorOf(control)
+        || !isAncestorOf(control))
+        return nullptr;
+    if (control->isVisibleTo(this) && control->isEnabled())
+        return control;
+    // A pane that the display options hid: the pane of the same document that they show.
+    for (int document = 1; document <= 2; ++document) {
+        if (control != fullTextPane(document) && control != differencePane(document))
+            continue;
+        for (RichTextBox *pane : {fullTextPane(document), differencePane(document)}) {
+            if (pane->isVisibleTo(this))
+                return pane;
+        }
+    }
+    return nullptr;
+}
+
+void Form1::keepFocusOutOfBrowser(QWidget *old, QWidget *now)
+{
+    // Nobody sees the browser: should the engine take the keyboard all the same, it goes back to
+    // the control that had it, or to the first visible control.
+    if (!now || (now != WebBrowser1 && !WebBrowser1->isAncestorOf(now)))
+        return;
+    QWidget *target = visibleCounterpart(old);
+    for (QWidget *control : tabOrder()) {
+        if (target)
+            break;
+        if (control->focusPolicy() & Qt::TabFocus)
+            target = visibleCounterpart(control);
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::bindMouseMove(QWidget *widget, void (Form1::*handler)())

@@ -156,6 +156,13 @@ private:
     void applyTabOrder();
     void bindEvents();
     void bindMouseMove(QWidget *widget, void (Form1::*handler)());
+    // Runs a command's handler; then the keyboard goes back to the control the user was in.
+    void runCommand(void (Form1::*handler)(), QWidget *control);
+    void returnFocus(QWidget *user, QWidget *control);
+    // The control itself when it is shown and can take the keyboard; for a hidden pane, the
+    // shown pane of the same document; else nullptr (also for the browser and its parts).
+    QWidget *visibleCounterpart(QWidget *control) const;
+    void keepFocusOutOfBrowser(QWidget *old, QWidget *now);
     void applyPointerToAll();
     void createRules();
 

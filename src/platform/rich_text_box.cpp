@@ -11,8 +11,10 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QResizeEvent>
@@ -162,6 +164,28 @@ QAccessibleInterface *accessiblePane(const QString &className, QObject *object)
     return pane && pane->holdsStore() ? new StoreAccessible(pane) : nullptr;
 }
 
+// The program's own change of a pane's document: a load, a colouring, a restored content. It is
+// kept out of the undo history, which it ends: undo then takes back only the user's edits made
+// after it, never a load (which would empty the pane) nor a colouring of a possibly large text,
+// whose history would cost more memory than the text itself.
+class ProgramEdit
+{
+public:
+    explicit ProgramEdit(QTextDocument *document)
+        : m_document(document)
+        , m_undoing(document->isUndoRedoEnabled())
+    {
+        m_document->setUndoRedoEnabled(false);
+    }
+    ~ProgramEdit() { m_document->setUndoRedoEnabled(m_undoing); }
+    ProgramEdit(const ProgramEdit &) = delete;
+    ProgramEdit &operator=(const ProgramEdit &) = delete;
+
+private:
+    QTextDocument *m_document;
+    bool m_undoing;
+};
+
 } // namespace
 
 struct RichTextBox::Content
@@ -184,9 +208,12 @@ RichTextBox::RichTextBox(QWidget *parent)
 {
     static const bool factoryInstalled = (QAccessible::installFactory(accessiblePane), true);
     Q_UNUSED(factoryInstalled);
-    // The panes are result views of possibly huge documents: an undo history of every colouring
-    // would cost more memory than the text itself.
-    setUndoRedoEnabled(false);
+    // Undo takes back the user's own edits since the program last set the text or its colours;
+    // the program's changes are kept out of the history (see ProgramEdit).
+    setUndoRedoEnabled(true);
+    // Tab moves on to the next control: a tab typed into a page's text would make a difference
+    // of its own at the next run.
+    setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -346,6 +373,7 @@ std::shared_ptr<const RichTextBox::Content> RichTextBox::content() const
 
 void RichTextBox::restoreContent(const std::shared_ptr<const Content> &content)
 {
+    const ProgramEdit edit(document());
     if (content->inStore) {
         const int oldLength = textLength();
         {
@@ -373,6 +401,7 @@ void RichTextBox::restoreContent(const std::shared_ptr<const Content> &content)
 
 void RichTextBox::setDocumentText(const QString &text)
 {
+    const ProgramEdit edit(document());
     if (m_view)
         leaveStore();
     document()->clear();
@@ -386,6 +415,7 @@ void RichTextBox::setDocumentText(const QString &text)
 
 void RichTextBox::takeIntoStore(TextStore::Prepared prepared)
 {
+    const ProgramEdit edit(document());
     const int oldLength = textLength();
     const int newLength = int(prepared.text.size());
     {
@@ -402,6 +432,7 @@ void RichTextBox::takeIntoStore(TextStore::Prepared prepared)
 
 void RichTextBox::appendText(const QString &text)
 {
+    const ProgramEdit edit(document());
     if (text.isEmpty())
         return;
     if (m_view) {
@@ -426,6 +457,7 @@ void RichTextBox::appendText(const QString &text)
 
 void RichTextBox::replaceText(int position, int removed, const QString &text)
 {
+    const ProgramEdit edit(document());
     position = qBound(0, position, textLength());
     removed = qBound(0, removed, textLength() - position);
     if (m_view) {
@@ -441,6 +473,7 @@ void RichTextBox::replaceText(int position, int removed, const QString &text)
 
 void RichTextBox::moveIntoStore(const QString &appended)
 {
+    const ProgramEdit edit(document());
     const int oldLength = textLength();
     TextStore::Prepared prepared
         = TextStore::prepare(Text() + asPaneText(appended), kLongestWordWrapped);
@@ -516,6 +549,7 @@ void RichTextBox::renewAccessibility()
 
 void RichTextBox::setStorage(Storage storage)
 {
+    const ProgramEdit edit(document());
     if (storage == m_storage)
         return;
     m_storage = storage;
@@ -536,6 +570,7 @@ void RichTextBox::setStorage(Storage storage)
 
 void RichTextBox::LoadFile(const QString &path)
 {
+    const ProgramEdit edit(document());
     const QFileInfo info(path);
     if (info.isDir())
         throw Failure(QStringLiteral("%1 is a folder, not a file").arg(path));
@@ -641,6 +676,7 @@ void RichTextBox::setSelColor(int colourValue) { setSelColor(colourFromVb(colour
 
 void RichTextBox::setSelColor(const QColor &colour)
 {
+    const ProgramEdit edit(document());
     if (m_view) {
         if (SelLength() > 0)
             m_view->colour({{SelStart(), SelLength()}}, colour);
@@ -659,6 +695,7 @@ void RichTextBox::setSelColor(const QColor &colour)
 
 void RichTextBox::colourRanges(const std::vector<TextRange> &ranges, const QColor &colour)
 {
+    const ProgramEdit edit(document());
     if (ranges.empty())
         return;
     const QScopedValueRollback colouring(m_colouring, true);
@@ -685,6 +722,7 @@ void RichTextBox::colourRanges(const std::vector<TextRange> &ranges, const QColo
 
 void RichTextBox::uncolour(const QColor &colour)
 {
+    const ProgramEdit edit(document());
     // The fragments are found first: changing formats while walking them would merge them.
     struct Found
     {
@@ -939,6 +977,14 @@ void RichTextBox::paintEvent(QPaintEvent *event)
 
 void RichTextBox::keyPressEvent(QKeyEvent *event)
 {
+    // Shift+F10 opens the pane's menu at the caret, as the Menu key does.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QPoint caret = inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, caret, mapToGlobal(caret));
+        QCoreApplication::sendEvent(this, &menu);
+        event->accept();
+        return;
+    }
     if (m_view)
         m_view->keyPress(event);
     else

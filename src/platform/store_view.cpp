@@ -964,7 +964,7 @@ void StoreView::keyPress(QKeyEvent *event)
     } else if (event->matches(QKeySequence::InsertLineSeparator)) {
         insertTyped(QString(QChar::LineSeparator));
     } else if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
-        // The panes keep no undo history.
+        // A text in the store keeps no undo history; its edit menu shows Undo and Redo disabled.
     } else if (event->matches(QKeySequence::Cut)) {
         cut();
     } else if (event->matches(QKeySequence::Paste)) {

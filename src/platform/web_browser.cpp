@@ -491,6 +491,11 @@ void WebBrowser::ensureEngine()
 
     m_view = new QWebEngineView(this);
     m_view->setFocusPolicy(Qt::NoFocus);
+    // Nobody sees the page, so it takes no input at all: the engine gives its render widget the
+    // keyboard focus as a page loads, whatever its settings and focus policies say, and there
+    // it would swallow the window's shortcuts and Escape. A disabled widget cannot take the
+    // focus, and the page loads and runs as before.
+    m_view->setEnabled(false);
     auto *hidden
         = new HiddenPage(m_profile, m_view,
                          [this](const QUrl &url, QWebEnginePage::NavigationType type,
