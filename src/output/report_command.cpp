@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "compare/text_comparison.h"
 #include "output/rtb_save.h"
+#include "platform/file_names.h"
 #include "platform/rich_text_box.h"
 #include "platform/text_file_output.h"
 #include "report/html_report.h"
@@ -59,7 +60,11 @@ void SaveReport(Form1 &form)
         dialog.Filter = QStringLiteral("Web Pages(*.html)|*.html;*.htm|All Files (*.*)|*.*|");
     });
     trap.step(104, [&] { dialog.ShowSave(); });
-    trap.step(106, [&] { fileName = dialog.FileName; });
+    // A browser opens the report by its suffix.
+    trap.step(106, [&] {
+        dialog.FileName = FileNames::withDefaultSuffix(dialog.FileName, QStringLiteral("html"));
+        fileName = dialog.FileName;
+    });
     if (trap.test(108, [&] { return fileName.isEmpty(); }))
         return;
     trap.step(110, [&] { form.setMousePointer(Form1::Pointer::Hourglass); });

@@ -124,6 +124,13 @@ QString readable(const QString &name)
     return shown;
 }
 
+QString withDefaultSuffix(const QString &name, const QString &suffix)
+{
+    if (name.isEmpty() || name.section(QLatin1Char('/'), -1).contains(QLatin1Char('.')))
+        return name;
+    return name + QLatin1Char('.') + suffix;
+}
+
 QString absolute(const QString &name)
 {
     if (name.startsWith(QLatin1Char('/')))

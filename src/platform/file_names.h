@@ -34,6 +34,11 @@ QString readable(const QString &name);
 // file system's help, so that a folder whose name is not UTF-8 stays as it is.
 QString absolute(const QString &name);
 
+// The name a save dialog's answer stands for: with ".suffix" added when the user typed a name
+// without a dot, as Qt's own dialog adds its default suffix. A suffix the user typed is theirs,
+// whatever it is. An empty name stays empty.
+QString withDefaultSuffix(const QString &name, const QString &suffix);
+
 // What the system tells of the file the name leads to (links followed); nothing when it cannot.
 std::optional<struct stat> status(const QString &name);
 

@@ -2,6 +2,7 @@
 
 #include "platform/dialog_service.h"
 #include "platform/failure.h"
+#include "platform/file_names.h"
 #include "rules/rules_file.h"
 #include "rules/window_rules.h"
 
@@ -228,7 +229,8 @@ void RulesEditor::openFile()
 
 void RulesEditor::saveFile()
 {
-    const QString path = chooseFile(true);
+    // The open dialog shows rules files by their suffix.
+    const QString path = FileNames::withDefaultSuffix(chooseFile(true), QStringLiteral("rules"));
     if (path.isEmpty())
         return;
     if (QFileInfo::exists(path)

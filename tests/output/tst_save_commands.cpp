@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "output/report_command.h"
 #include "platform/rich_text_box.h"
 #include "platform/runtime.h"
 #include "testkit/scripted_dialogs.h"
@@ -55,6 +56,8 @@ private slots:
     void largeDocumentWriteFailureIsReported();
     void neitherPaneVisible_data();
     void neitherPaneVisible();
+    void reportGetsTheHtmlSuffix_data();
+    void reportGetsTheHtmlSuffix();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -377,6 +380,50 @@ void tst_SaveCommands::neitherPaneVisible()
     QCOMPARE(pointerDuringMessage, Form1::Pointer::Hourglass);
     QCOMPARE(form.MousePointer(), Form1::Pointer::Default);
     QVERIFY(!QFile::exists(path(QStringLiteral("r.txt"))));
+}
+
+void tst_SaveCommands::reportGetsTheHtmlSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("savedExists");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("no suffix: added") << "report" << false << "report.html";
+    QTest::newRow("html suffix: not doubled") << "report.html" << false << "report.html";
+    QTest::newRow("a typed suffix is the user's") << "report.htm" << false << "report.htm";
+    QTest::newRow("no suffix, the suffixed file exists: asked")
+        << "report" << true << "report.html";
+}
+
+void tst_SaveCommands::reportGetsTheHtmlSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, savedExists);
+    QFETCH(QString, saved);
+    const QByteArray old("an older report");
+    if (savedExists)
+        TestFiles::write(path(saved), old);
+    Form1 form;
+    form.RichTextBox1->setText(QStringLiteral("a\rb\r"));
+    form.RichTextBox2->setText(QStringLiteral("a\r"));
+    ScriptedDialogs dialogs;
+    dialogs.answerFiles({path(typed)});
+    if (savedExists)
+        dialogs.answerMessage(MsgBoxResult::No);
+    ReportCommand::SaveReport(form);
+    QVERIFY(dialogs.allAnswersUsed());
+    if (savedExists) {
+        // The question names the file that would be replaced, and No keeps it.
+        QCOMPARE(dialogs.messageTexts(),
+                 QStringList(QStringLiteral("Are you sure you wish to overwrite ") + path(saved)
+                             + QStringLiteral(" ?")));
+        QCOMPARE(TestFiles::read(path(saved)), old);
+        return;
+    }
+    QCOMPARE(dialogs.messageTexts(), QStringList());
+    QVERIFY(TestFiles::read(path(saved)).contains("<html"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList(saved));
+    // The next dialog starts from the name saved.
+    QCOMPARE(form.CommonDialog1.FileName, path(saved));
 }
 
 QTEST_MAIN(tst_SaveCommands)

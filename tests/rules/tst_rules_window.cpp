@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QHelpEvent>
 #include <QMenu>
@@ -99,6 +100,8 @@ private slots:
     void editorFoundByShortcutMenuAndToolTip();
     void editorChecksAsTyped();
     void editorOpensAndSavesRulesFiles();
+    void saveAsAddsTheRulesSuffix_data();
+    void saveAsAddsTheRulesSuffix();
     void restartKeepsTheRules();
     void commandLineRulesAreNotKept();
 
@@ -511,6 +514,57 @@ void tst_RulesWindow::editorOpensAndSavesRulesFiles()
     QCOMPARE(editor->text(), QStringLiteral("ignore x"));
     QVERIFY2(m_dialogs->messageTexts().constLast().contains(QLatin1String("is not UTF-8 text")),
              qPrintable(m_dialogs->messageTexts().join(QLatin1Char('|'))));
+}
+
+void tst_RulesWindow::saveAsAddsTheRulesSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("savedExists");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("no suffix: added") << "site" << false << "site.rules";
+    QTest::newRow("rules suffix: not doubled") << "site.rules" << false << "site.rules";
+    QTest::newRow("a typed suffix is the user's") << "site.txt" << false << "site.txt";
+    QTest::newRow("a dot in the name is a suffix") << "site.v2" << false << "site.v2";
+    QTest::newRow("no suffix, the suffixed file exists: asked") << "site" << true << "site.rules";
+}
+
+void tst_RulesWindow::saveAsAddsTheRulesSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, savedExists);
+    QFETCH(QString, saved);
+    m_form->showRulesEditor();
+    Rules::RulesEditor *editor = m_form->rulesEditor();
+    const QString savedPath = m_folder.filePath(saved);
+    QFile::remove(savedPath);
+    if (savedExists)
+        TestFiles::write(savedPath, "keep me\n");
+    editor->setText(QStringLiteral("ignore x"));
+    m_dialogs->answerFiles({m_folder.filePath(typed)});
+    if (savedExists)
+        m_dialogs->answerMessage(MsgBoxResult::No);
+    editor->saveButton()->click();
+    QVERIFY(m_dialogs->allAnswersUsed());
+    if (savedExists) {
+        // The question names the file that would be replaced, and No keeps it.
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QVERIFY2(m_dialogs->messages.first().text.startsWith(savedPath + QLatin1Char(' ')),
+                 qPrintable(m_dialogs->messages.first().text));
+        QCOMPARE(TestFiles::read(savedPath), QByteArray("keep me\n"));
+        return;
+    }
+    QCOMPARE(m_dialogs->messages.size(), 0);
+    QCOMPARE(TestFiles::read(savedPath), QByteArray("ignore x\n"));
+    if (saved != typed)
+        QVERIFY(!QFile::exists(m_folder.filePath(typed)));
+    // The open dialog's first filter shows the file where a suffix was added.
+    m_dialogs->answerFiles({});
+    editor->openButton()->click();
+    const QString filter = m_dialogs->fileDialogs.last().nameFilters.value(0);
+    const QStringList patterns
+        = filter.section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(' '));
+    if (!typed.contains(QLatin1Char('.')) || typed.endsWith(QLatin1String(".rules")))
+        QVERIFY2(QDir::match(patterns, saved), qPrintable(filter));
 }
 
 void tst_RulesWindow::restartKeepsTheRules()
