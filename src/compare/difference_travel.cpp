@@ -4,6 +4,8 @@
 #include "platform/rich_text_box.h"
 
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QToolTip>
 
 DifferenceTravel::DifferenceTravel(QObject *parent, const std::array<RichTextBox *, 2> &fullText,
                                    const std::array<RichTextBox *, 2> &differences)
@@ -57,9 +59,34 @@ int DifferenceTravel::previousListedLine(const RichTextBox &pane, int position)
     return -1;
 }
 
+QString DifferenceTravel::endText(bool forward)
+{
+    return forward ? QStringLiteral("No more differences below.")
+                   : QStringLiteral("No more differences above.");
+}
+
+void DifferenceTravel::showWholeLine(RichTextBox &pane, int position)
+{
+    pane.moveCaret(position);
+    // The caret's own row is in view now; the rows of its line below it come up one at a time,
+    // as long as the line's start stays in view. Both storages count the scroll bar in rows. The
+    // caret moves once, so that assistive technology hears one move.
+    const int line = pane.lineAt(position);
+    const int start = pane.lineStart(line);
+    const int end = pane.lineEnd(line);
+    const int height = pane.viewport()->height();
+    QScrollBar *bar = pane.verticalScrollBar();
+    while (bar->value() < bar->maximum() && pane.positionRect(end).bottom() >= height) {
+        const QRect first = pane.positionRect(start);
+        if (first.top() - first.height() < 0)
+            break;
+        bar->setValue(bar->value() + 1);
+    }
+}
+
 bool DifferenceTravel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
@@ -68,13 +95,28 @@ bool DifferenceTravel::eventFilter(QObject *watched, QEvent *event)
     auto *pane = qobject_cast<RichTextBox *>(watched);
     if (!pane)
         return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyRelease) {
+        // A tip shown at the press would go at this release.
+        if (pane == m_endReached && !key->isAutoRepeat()) {
+            m_endReached = nullptr;
+            const QRect caret = pane->positionRect(pane->caretPosition());
+            QToolTip::showText(pane->viewport()->mapToGlobal(caret.bottomLeft()),
+                               endText(m_endForward), pane->viewport());
+        }
+        return true;
+    }
     const bool forward = modifiers == Qt::NoModifier;
     const bool fullText = pane == m_fullText[0] || pane == m_fullText[1];
     const int from = pane->caretPosition();
     const int target = fullText
         ? (forward ? nextRedRun(*pane, from) : previousRedRun(*pane, from))
         : (forward ? nextListedLine(*pane, from) : previousListedLine(*pane, from));
-    if (target >= 0)
-        pane->moveCaret(target);
+    if (target >= 0) {
+        m_endReached = nullptr;
+        showWholeLine(*pane, target);
+    } else {
+        m_endReached = pane;
+        m_endForward = forward;
+    }
     return true;
 }

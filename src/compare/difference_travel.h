@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <array>
 
 class RichTextBox;
 
 // F8 and Shift+F8 in the panes: to the next or the previous red run of a full-text pane, or line
-// of a difference pane. The travel stops at either end; every other key works as it did.
+// of a difference pane, with the whole line it reaches in view. The travel stops at either end
+// and says so in a tip at the caret, which asks nothing and goes by itself; every other key
+// works as it did.
 class DifferenceTravel : public QObject
 {
     Q_OBJECT
@@ -27,9 +30,18 @@ public:
     static int nextListedLine(const RichTextBox &pane, int position);
     static int previousListedLine(const RichTextBox &pane, int position);
 
+    // What F8 (forward) or Shift+F8 says where there is nothing further.
+    static QString endText(bool forward);
+    // Puts the caret at a position, with its whole line in view where the pane has room for it,
+    // or else as much of it as fits below its start.
+    static void showWholeLine(RichTextBox &pane, int position);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::array<RichTextBox *, 2> m_fullText;
+    // The end that F8 reached, told once its key is released: a tip goes at any key.
+    RichTextBox *m_endReached = nullptr;
+    bool m_endForward = true;
 };

@@ -103,6 +103,10 @@ private slots:
     void screenReaderGetsTheSameText();
     void f8TravelsBetweenDifferences_data();
     void f8TravelsBetweenDifferences();
+    void f8AtAnEndSaysSo_data();
+    void f8AtAnEndSaysSo();
+    void f8ShowsTheLineWhole_data();
+    void f8ShowsTheLineWhole();
     void tipAskedBeforeTheIndexIsReady_data();
     void tipAskedBeforeTheIndexIsReady();
     void menuEntryReachableByItsName();
@@ -341,6 +345,100 @@ void tst_ExplanationTips::f8TravelsBetweenDifferences()
     QCOMPARE(box->Text(), text);
     QTest::keyClick(box, Qt::Key_Right);
     QCOMPARE(box->SelStart(), positions.constLast() + 1);
+}
+
+void tst_ExplanationTips::f8AtAnEndSaysSo_data()
+{
+    QTest::addColumn<int>("pane");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<QString>("said");
+
+    // The same documents: red runs at 2 and 10, listed lines at 0, 6 and 12.
+    const QString below = QStringLiteral("No more differences below.");
+    const QString above = QStringLiteral("No more differences above.");
+    QTest::newRow("full text, at the last run") << 1 << 10 << true << below;
+    QTest::newRow("full text, at the first run") << 1 << 2 << false << above;
+    QTest::newRow("full text, before the first run") << 1 << 0 << false << above;
+    QTest::newRow("list, at the last line") << 3 << 12 << true << below;
+    QTest::newRow("list, at the first line") << 3 << 0 << false << above;
+    QTest::newRow("a travel that moves says nothing") << 1 << 0 << true << QString();
+}
+
+void tst_ExplanationTips::f8AtAnEndSaysSo()
+{
+    QFETCH(int, pane);
+    QFETCH(int, start);
+    QFETCH(bool, forward);
+    QFETCH(QString, said);
+    runWith(QStringLiteral("a\rmiss1\rb\rmiss2\rmiss3\rc\r"), QStringLiteral("a\rb\rc\r"));
+    if (pane == 3)
+        m_form->setOptionValue(m_form->Option2, true);
+    RichTextBox *box = pane == 1 ? m_form->RichTextBox1 : m_form->RichTextBox3;
+    box->setFocus();
+    box->setSelStart(start);
+    QToolTip::hideText();
+    QTest::keyClick(box, Qt::Key_F8, forward ? Qt::NoModifier : Qt::ShiftModifier);
+    if (said.isEmpty()) {
+        QVERIFY(box->SelStart() != start);
+        QVERIFY(!QToolTip::isVisible());
+        return;
+    }
+    // Said in a tip by the caret, which stays; nothing to answer.
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), said);
+    QCOMPARE(box->SelStart(), start);
+    QVERIFY(m_dialogs->messages.isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_ExplanationTips::f8ShowsTheLineWhole_data()
+{
+    QTest::addColumn<RichTextBox::Storage>("storage");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("a line that fits") << RichTextBox::Storage::Document << 40 << true;
+    QTest::newRow("a line that fits, in the store") << RichTextBox::Storage::Store << 40 << true;
+    QTest::newRow("a line taller than the pane") << RichTextBox::Storage::Document << 400 << false;
+    QTest::newRow("a line taller than the pane, in the store")
+        << RichTextBox::Storage::Store << 400 << false;
+}
+
+void tst_ExplanationTips::f8ShowsTheLineWhole()
+{
+    QFETCH(RichTextBox::Storage, storage);
+    QFETCH(int, words);
+    QFETCH(bool, fits);
+    // Forty shared lines, then one red line that wraps over many rows, then forty more.
+    QStringList shared;
+    for (int i = 0; i < 80; ++i)
+        shared << QStringLiteral("shared %1").arg(i);
+    QStringList wrapped;
+    for (int i = 0; i < words; ++i)
+        wrapped << QStringLiteral("word%1").arg(i);
+    QStringList lines = shared;
+    lines.insert(40, wrapped.join(QLatin1Char(' ')));
+    RichTextBox *box = m_form->RichTextBox1;
+    box->setStorage(storage);
+    runWith(lines.join(QLatin1Char('\r')), shared.join(QLatin1Char('\r')));
+    QCOMPARE(box->holdsStore(), storage == RichTextBox::Storage::Store);
+    box->setFocus();
+    box->setSelStart(0);
+    QTest::keyClick(box, Qt::Key_F8);
+    QCOMPARE(box->SelStart(), box->lineStart(40));
+    const QRect first = box->positionRect(box->lineStart(40));
+    const QRect last = box->positionRect(box->lineEnd(40));
+    const int height = box->viewport()->height();
+    QVERIFY2(first.top() >= 0 && first.bottom() < height, qPrintable(QString::number(first.top())));
+    if (fits) {
+        QVERIFY2(last.bottom() < height,
+                 qPrintable(QStringLiteral("%1 of %2").arg(last.bottom()).arg(height)));
+    } else {
+        // As much of it as the pane holds: its start on the top row.
+        QVERIFY2(first.top() < first.height(), qPrintable(QString::number(first.top())));
+        QVERIFY(last.top() >= height);
+    }
 }
 
 void tst_ExplanationTips::tipAskedBeforeTheIndexIsReady_data()
