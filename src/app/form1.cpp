@@ -324,6 +324,11 @@ void Form1::applyTabOrder()
         setTabOrder(order.at(i), order.at(i + 1));
 }
 
+void Form1::setLoadedFrom(int document, const QString &names)
+{
+    m_loadedFrom[document == 1 ? 0 : 1] = names;
+}
+
 RichTextBox *Form1::fullTextPane(int document) const
 {
     return document == 1 ? RichTextBox1 : RichTextBox2;

@@ -90,6 +90,11 @@ public:
     RichTextBox *fullTextPane(int document) const;
     RichTextBox *differencePane(int document) const;
 
+    // What a document was last loaded from, as a reader names it: the file names (", " between
+    // several) or the address as typed; empty before its first load.
+    QString loadedFrom(int document) const { return m_loadedFrom[document == 1 ? 0 : 1]; }
+    void setLoadedFrom(int document, const QString &names);
+
     // The rules in force in this window: what the browser reads of each page, and which lines
     // "Find Differences" compares.
     Rules::WindowRules &rules() const { return *m_rules; }
@@ -177,4 +182,5 @@ private:
     Rules::WindowRules *m_rules = nullptr;
     QAction *m_rulesAction = nullptr;
     QPointer<Rules::RulesEditor> m_rulesEditor;
+    QString m_loadedFrom[2];
 };

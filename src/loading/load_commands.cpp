@@ -3,6 +3,7 @@
 #include "loading/load_commands.h"
 #include "loading/page_to_text.h"
 #include "loading/rtb_load.h"
+#include "platform/file_names.h"
 #include "platform/long_operation.h"
 #include "platform/rich_text_box.h"
 #include "support/error_trap.h"
@@ -43,6 +44,15 @@ void loadChosen(Form1 &form, int document, ErrorTrap &trap, const QStringList &c
     // A load that the user stops leaves the pane as it was before the load.
     LongOperation operation(document, QStringLiteral("Loading"));
     operation.onStopped([pane, before = pane->content()] { pane->restoreContent(before); });
+    operation.onStopped([&form, document, before = form.loadedFrom(document)] {
+        form.setLoadedFrom(document, before);
+    });
+    // The names of the files in the pane, as a reader names them.
+    QStringList loaded;
+    auto nameLoaded = [&](const QString &file) {
+        loaded << FileNames::readable(file.section(QLatin1Char('/'), -1));
+        form.setLoadedFrom(document, loaded.join(QStringLiteral(", ")));
+    };
 
     trap.step(116, [&] { pane->setText(QString()); });
     if (trap.test(118, [&] { return chosen.size() - 1 == 0; })) {
@@ -52,6 +62,7 @@ void loadChosen(Form1 &form, int document, ErrorTrap &trap, const QStringList &c
         trap.step(124, [&] {
             LongOperation::setStage(QStringLiteral("Filling the pane"), 0.85, 1);
             RTB::LoadRTB(*pane, path);
+            nameLoaded(chosen.at(0));
             if (!complete)
                 HTML::TellTextIncomplete(chosen.at(0));
         });
@@ -72,6 +83,7 @@ void loadChosen(Form1 &form, int document, ErrorTrap &trap, const QStringList &c
             trap.step(140, [&] { HTML::PageToTextFile(*form.WebBrowser1, path, &complete); });
             trap.step(142, [&] {
                 loadAfterOthers(*pane, path, joined);
+                nameLoaded(file);
                 if (!complete)
                     HTML::TellTextIncomplete(file);
             });

@@ -18,6 +18,9 @@ void Form1::PushButton11_Click()
     LongOperation operation(0, QStringLiteral("Loading"));
     for (RichTextBox *pane : {RichTextBox1, RichTextBox2})
         operation.onStopped([pane, before = pane->content()] { pane->restoreContent(before); });
+    for (int document : {1, 2})
+        operation.onStopped(
+            [this, document, before = loadedFrom(document)] { setLoadedFrom(document, before); });
 
     trap.step(104,
               [&] { path = Runtime::ProgramFolder() + QStringLiteral("/Samples/sample1.htm"); });
@@ -29,6 +32,7 @@ void Form1::PushButton11_Click()
     });
     trap.step(108, [&] {
         RTB::LoadRTB1(*this, path);
+        setLoadedFrom(1, QStringLiteral("sample1.htm"));
         if (!complete)
             HTML::TellTextIncomplete(sample);
     });
@@ -42,6 +46,7 @@ void Form1::PushButton11_Click()
     });
     trap.step(116, [&] {
         RTB::LoadRTB2(*this, path);
+        setLoadedFrom(2, QStringLiteral("sample2.htm"));
         if (!complete)
             HTML::TellTextIncomplete(sample);
     });

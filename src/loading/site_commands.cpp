@@ -33,10 +33,14 @@ void loadAddress(Form1 &form, int document, ErrorTrap &trap, QString &address)
     // A load that the user stops leaves the pane as it was before the load.
     LongOperation operation(document, QStringLiteral("Loading"));
     operation.onStopped([pane, before = pane->content()] { pane->restoreContent(before); });
+    operation.onStopped([&form, document, before = form.loadedFrom(document)] {
+        form.setLoadedFrom(document, before);
+    });
     trap.step(104, [&] { path = HTML::PageToTextFile(*form.WebBrowser1, address, &complete); });
     trap.step(106, [&] {
         LongOperation::setStage(QStringLiteral("Filling the pane"), 0.85, 1);
         RTB::LoadRTB(*pane, path);
+        form.setLoadedFrom(document, asked);
         if (!complete)
             HTML::TellTextIncomplete(asked);
     });

@@ -11,6 +11,7 @@
 #include "support/error_trap.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QKeySequence>
 
@@ -24,12 +25,19 @@ QByteArray windowReport(const Form1 &form)
 {
     const Rules::RuleSet rules
         = form.rules().lastRun() ? form.rules().lastRun()->rules() : form.rules().rules();
-    // Each document as its frame names it.
-    const QString names[2] = {form.Frame1->title(), form.Frame3->title()};
+    // Each document by what it was loaded from, or as its frame names it before any load.
+    QString names[2];
     QString texts[2];
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
+        names[i] = form.loadedFrom(i + 1);
+        if (names[i].isEmpty())
+            names[i] = (i == 0 ? form.Frame1 : form.Frame3)->title();
         texts[i] = form.fullTextPane(i + 1)->Text();
-    Report::HtmlReport report(QStringLiteral("%1 and %2").arg(names[0], names[1]), rules);
+    }
+    // The time tells one saved report from another of the same documents.
+    const QString saved = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    Report::HtmlReport report(QStringLiteral("%1 and %2, %3").arg(names[0], names[1], saved),
+                              rules);
     report.add({0, 0, names[0], names[1],
                 TextComparison::compare(names[0], texts[0], names[1], texts[1], rules), QString()});
     return report.html();

@@ -104,6 +104,7 @@ void tst_LoadStop::stopLeavesThePaneAsItWas()
     QFETCH(bool, loaded);
     const QString before = m_form->RichTextBox1->Text();
     const QString redBefore = PaneMarks::redMask(*m_form->RichTextBox1);
+    m_form->setLoadedFrom(1, QStringLiteral("earlier.htm"));
     bool stopped = false;
     OperationMonitor &monitor = OperationMonitor::instance();
     const QMetaObject::Connection atStage
@@ -133,7 +134,10 @@ void tst_LoadStop::stopLeavesThePaneAsItWas()
         QVERIFY(text.startsWith(QStringLiteral("line 0 of a log")));
         QCOMPARE(text.count(QStringLiteral(" of a log that is long enough to matter\r")), 60000);
         QVERIFY(m_form->Option1->isChecked());
+        QCOMPARE(m_form->loadedFrom(1), QStringLiteral("log.htm"));
     } else {
+        // The report names what the pane holds: the document loaded before.
+        QCOMPARE(m_form->loadedFrom(1), QStringLiteral("earlier.htm"));
         QCOMPARE(m_form->RichTextBox1->Text(), before);
         QCOMPARE(PaneMarks::redMask(*m_form->RichTextBox1), redBefore);
         QVERIFY(m_form->Option2->isChecked());

@@ -5,6 +5,7 @@
 #include "testkit/scripted_dialogs.h"
 #include "testkit/test_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -58,6 +59,8 @@ private slots:
     void neitherPaneVisible();
     void reportGetsTheHtmlSuffix_data();
     void reportGetsTheHtmlSuffix();
+    void reportNamesTheDocumentsAndTheTime_data();
+    void reportNamesTheDocumentsAndTheTime();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -424,6 +427,46 @@ void tst_SaveCommands::reportGetsTheHtmlSuffix()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList(saved));
     // The next dialog starts from the name saved.
     QCOMPARE(form.CommonDialog1.FileName, path(saved));
+}
+
+void tst_SaveCommands::reportNamesTheDocumentsAndTheTime_data()
+{
+    QTest::addColumn<QString>("loaded1");
+    QTest::addColumn<QString>("loaded2");
+    QTest::addColumn<QString>("names");
+    QTest::newRow("a file and an address") << "old.htm"
+                                           << "https://www.example.test/new"
+                                           << "old.htm and https://www.example.test/new";
+    QTest::newRow("several files") << "a.htm, b.htm"
+                                   << "c.htm"
+                                   << "a.htm, b.htm and c.htm";
+    QTest::newRow("nothing loaded: the frames' names") << ""
+                                                       << ""
+                                                       << "HTML File #1 and HTML File #2";
+}
+
+void tst_SaveCommands::reportNamesTheDocumentsAndTheTime()
+{
+    QFETCH(QString, loaded1);
+    QFETCH(QString, loaded2);
+    QFETCH(QString, names);
+    Form1 form;
+    form.RichTextBox1->setText(QStringLiteral("a\rb\r"));
+    form.RichTextBox2->setText(QStringLiteral("a\r"));
+    form.setLoadedFrom(1, loaded1);
+    form.setLoadedFrom(2, loaded2);
+    ScriptedDialogs dialogs;
+    dialogs.answerFiles({path(QStringLiteral("r.html"))});
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
+    const QString before = QDateTime::currentDateTime().toString(format);
+    ReportCommand::SaveReport(form);
+    const QString after = QDateTime::currentDateTime().toString(format);
+    const QString written = QString::fromUtf8(TestFiles::read(path(QStringLiteral("r.html"))));
+    const QString title
+        = written.section(QStringLiteral("<title>"), 1).section(QStringLiteral("</title>"), 0, 0);
+    QVERIFY2(title == names + QStringLiteral(", ") + before
+                 || title == names + QStringLiteral(", ") + after,
+             qPrintable(title));
 }
 
 QTEST_MAIN(tst_SaveCommands)
