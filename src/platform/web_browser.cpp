@@ -264,7 +264,9 @@ void WebBrowser::navigateInHelper(const QUrl &url)
         endWait(answer.complete);
         // The helper's own wait is the load's; its start and its text read are not.
         m_waitTime = answer.waitTime.count();
-        setReadyState(READYSTATE_COMPLETE);
+        // A page taken at a bound was still loading, as it would be here.
+        if (answer.complete)
+            setReadyState(READYSTATE_COMPLETE);
     });
     setReadyState(READYSTATE_LOADING);
     m_waitOver = false;

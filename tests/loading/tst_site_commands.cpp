@@ -23,7 +23,12 @@ class tst_SiteCommands : public QObject
     Q_OBJECT
 
 public:
-    static void initMain() { WebBrowser::prepareProcess(); }
+    // The window's own arrangement: web pages are read by the helper.
+    static void initMain()
+    {
+        WebBrowser::prepareProcess(WebPages::Road::Helper);
+        WebPages::setHelperProgram(QStringLiteral(VANTOREL_PROGRAM));
+    }
 
 private slots:
     void initTestCase();
