@@ -172,6 +172,13 @@ int flockWaiting(int descriptor, int operation)
     return result;
 }
 
+// A folder opened to be locked; never one behind a link.
+int openFolder(const QString &folder)
+{
+    return ::open(FileNames::encode(folder).constData(),
+                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 // Removes the copies' folders in `place` that no run holds; the caller holds the place's lock.
 void clearStale(const QString &place)
 {
@@ -179,8 +186,7 @@ void clearStale(const QString &place)
         {QString::fromLatin1(kCopyPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks);
     for (const QString &name : names) {
         const QString folder = place + QLatin1Char('/') + name;
-        const int descriptor = ::open(FileNames::encode(folder).constData(),
-                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int descriptor = openFolder(folder);
         if (descriptor < 0)
             continue;
         // Taken at once only when no run holds it: its run has ended.
@@ -196,8 +202,7 @@ class PlaceLock
 {
 public:
     explicit PlaceLock(const QString &place)
-        : m_descriptor(::open(FileNames::encode(place).constData(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+        : m_descriptor(openFolder(place))
     {
         if (m_descriptor >= 0 && flockWaiting(m_descriptor, LOCK_EX) != 0) {
             ::close(m_descriptor);
@@ -275,7 +280,7 @@ LocalCopy::LocalCopy(const QString &name)
         if (!::mkdtemp(folder.data()))
             throw copyFailure(qt_error_string(errno));
         m_folder = FileNames::decode(folder);
-        m_hold = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        m_hold = openFolder(m_folder);
         if (m_hold < 0 || ::flock(m_hold, LOCK_EX | LOCK_NB) != 0) {
             const QString reason = qt_error_string(errno);
             release();

@@ -270,10 +270,15 @@ void WebPageHelper::end()
         m_process->kill();
         m_process->waitForFinished(1000);
     }
+    finishWith(QStringLiteral("The page at %1 did not give its text in time")
+                   .arg(m_request.url.toDisplayString()));
+}
+
+void WebPageHelper::finishWith(const QString &failure)
+{
     m_answer = Answer();
     m_answer.location = m_request.url;
-    m_answer.failure = Failure(QStringLiteral("The page at %1 did not give its text in time")
-                                   .arg(m_request.url.toDisplayString()));
+    m_answer.failure = Failure(failure);
     m_done = true;
     m_bound->stop();
     emit done();
@@ -288,20 +293,17 @@ void WebPageHelper::finish()
     std::optional<Answer> answer;
     if (m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0)
         answer = Answer::decode(bytes);
-    if (answer) {
-        m_answer = std::move(*answer);
-    } else {
-        m_answer = Answer();
-        m_answer.location = m_request.url;
-        m_answer.failure
-            = Failure(m_process->error() == QProcess::FailedToStart
-                          ? QStringLiteral("The page at %1 could not be read: the program that "
-                                           "reads web pages (%2) could not be started")
-                                .arg(m_request.url.toDisplayString(), m_process->program())
-                          : QStringLiteral("The page at %1 could not be read: the program that "
-                                           "reads web pages ended before it gave the text")
-                                .arg(m_request.url.toDisplayString()));
+    if (!answer) {
+        finishWith(m_process->error() == QProcess::FailedToStart
+                       ? QStringLiteral("The page at %1 could not be read: the program that "
+                                        "reads web pages (%2) could not be started")
+                             .arg(m_request.url.toDisplayString(), m_process->program())
+                       : QStringLiteral("The page at %1 could not be read: the program that "
+                                        "reads web pages ended before it gave the text")
+                             .arg(m_request.url.toDisplayString()));
+        return;
     }
+    m_answer = std::move(*answer);
     m_done = true;
     emit done();
 }

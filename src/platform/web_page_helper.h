@@ -111,6 +111,8 @@ signals:
 
 private:
     void finish();
+    // Ends with a failure as the answer.
+    void finishWith(const QString &failure);
 
     QProcess *m_process = nullptr;
     QTimer *m_bound = nullptr;
