@@ -3,8 +3,8 @@
 #include "platform/background_work.h"
 #include "platform/failure.h"
 #include "platform/memory_budget.h"
+#include "platform/pane_accessible.h"
 #include "platform/rtf_reader.h"
-#include "platform/store_accessible.h"
 #include "platform/store_view.h"
 #include "platform/text_decoding.h"
 #include "platform/twips.h"
@@ -161,7 +161,7 @@ QAccessibleInterface *accessiblePane(const QString &className, QObject *object)
     if (className != QLatin1String("RichTextBox"))
         return nullptr;
     auto *pane = qobject_cast<RichTextBox *>(object);
-    return pane && pane->holdsStore() ? new StoreAccessible(pane) : nullptr;
+    return pane ? new PaneAccessible(pane) : nullptr;
 }
 
 // The program's own change of a pane's document: a load, a colouring, a restored content. It is
@@ -515,7 +515,6 @@ void RichTextBox::createView()
     disconnect(verticalScrollBar(), SIGNAL(actionTriggered(int)), this,
                SLOT(_q_verticalScrollbarActionTriggered(int)));
     m_view->resized();
-    renewAccessibility();
 }
 
 void RichTextBox::leaveStore()
@@ -530,21 +529,11 @@ void RichTextBox::leaveStore()
         QResizeEvent resize(size(), QSize());
         QPlainTextEdit::resizeEvent(&resize);
         viewport()->update();
-        renewAccessibility();
     }
+    // The same accessible object reads the document from now on; the store's text is gone.
+    PaneAccessible::announceChange(this, 0, oldLength, QString());
     if (oldLength > 0)
         emit contentsChange(0, oldLength, 0);
-}
-
-void RichTextBox::renewAccessibility()
-{
-    // Assistive technology meets the pane afresh, through the interface that reads its storage.
-    if (!QAccessible::isActive())
-        return;
-    if (QAccessibleInterface *known = QAccessible::queryAccessibleInterface(this))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
-    QAccessibleEvent created(this, QAccessible::ObjectCreated);
-    QAccessible::updateAccessibility(&created);
 }
 
 void RichTextBox::setStorage(Storage storage)

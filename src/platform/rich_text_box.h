@@ -191,7 +191,6 @@ private:
     void moveIntoStore(const QString &appended);
     void leaveStore();
     void createView();
-    void renewAccessibility();
 
     QRect m_twips;
     bool m_wrapsAnywhere = false;

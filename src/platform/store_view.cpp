@@ -1,5 +1,6 @@
 #include "platform/store_view.h"
 
+#include "platform/pane_accessible.h"
 #include "platform/store_clipboard.h"
 
 #include <QAccessible>
@@ -30,9 +31,6 @@ namespace {
 // A unit this far or further from the top of the screen is not laid out to find its place.
 constexpr int kReachInScreens = 2;
 constexpr qreal kFar = 1e9;
-// Changes of more characters than this are not sent to assistive technology as text: a screen
-// reader reads the text itself, and a message that size would not pass the accessibility bus.
-constexpr int kLongestAccessibleChange = 1 << 20;
 
 // What Qt's text cursor takes as a character that ends a word when it selects one.
 bool separatesWords(QChar c)
@@ -1327,21 +1325,5 @@ QMenu *StoreView::createEditMenu(QWidget *parent)
 
 void StoreView::sendAccessibleChange(int position, int removed, const QString &inserted)
 {
-    if (!QAccessible::isActive() || removed > kLongestAccessibleChange
-        || inserted.size() > kLongestAccessibleChange)
-        return;
-    // The removed characters are gone; their number is told, as Qt's editor tells it.
-    const QString old(removed, QLatin1Char(' '));
-    if (removed == 0 && inserted.isEmpty())
-        return;
-    if (removed == 0) {
-        QAccessibleTextInsertEvent event(&m_pane, position, inserted);
-        QAccessible::updateAccessibility(&event);
-    } else if (inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent event(&m_pane, position, old);
-        QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextUpdateEvent event(&m_pane, position, old, inserted);
-        QAccessible::updateAccessibility(&event);
-    }
+    PaneAccessible::announceChange(&m_pane, position, removed, inserted);
 }
