@@ -60,11 +60,46 @@ QStyle *narrowOptionStyle()
     return style;
 }
 
-// Screen readers announce the main window as a window (a frame) named by its caption.
+// Screen readers announce the main window as a window (a frame) named by its caption. The web
+// browser below the client area is never seen, and its engine keeps telling that its page has the
+// keyboard: it is left out, so that a screen reader meets only the controls that the user sees.
+class AccessibleMainWindow final : public QAccessibleWidget
+{
+public:
+    explicit AccessibleMainWindow(Form1 *form)
+        : QAccessibleWidget(form, QAccessible::Window)
+    { }
+
+    int childCount() const override { return int(children().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QAccessibleInterface *> all = children();
+        return index >= 0 && index < all.size() ? all.at(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return int(children().indexOf(const_cast<QAccessibleInterface *>(child)));
+    }
+
+private:
+    QList<QAccessibleInterface *> children() const
+    {
+        const QWidget *unseen = static_cast<Form1 *>(widget())->WebBrowser1;
+        QList<QAccessibleInterface *> shown;
+        for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+            QAccessibleInterface *child = QAccessibleWidget::child(i);
+            if (child && (!unseen || child->object() != unseen))
+                shown.append(child);
+        }
+        return shown;
+    }
+};
+
 QAccessibleInterface *accessibleMainWindow(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("Form1") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    if (className == QLatin1String("Form1"))
+        if (auto *form = qobject_cast<Form1 *>(object))
+            return new AccessibleMainWindow(form);
     return nullptr;
 }
 
