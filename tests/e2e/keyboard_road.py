@@ -6,9 +6,10 @@ Keys and clicks go through the X server (XTest), as a user's keyboard and mouse 
 samples loaded from the keyboard leave the focus on a visible control, and Ctrl+R and Escape work
 at once; Find Differences from the keyboard; F8 goes from red line to red line; Tab and Shift+Tab
 leave a pane and come back to it, typing no tab into it; Ctrl+Z takes back a typed letter;
-Shift+F10 opens the pane's menu and Escape closes it. Then a second window opens a page large
-enough that the pane keeps it in its own store: the pane's text read over the bus is the page's,
-and the place of each character told over the bus is where a click puts the caret before it.
+Shift+F10 opens the pane's menu and Escape closes it. Then "Load HTML #1", from the keyboard, opens
+a page large enough that the pane keeps it in its own store: the pane's object that the bus gave
+before tells the page's text, and the place of each character told over the bus is where a click
+puts the caret before it.
 
 Usage: keyboard_road.py <vantorel executable> <artifact folder>
 Run it under its own X server and session bus (see run_main_road.sh).
@@ -24,8 +25,8 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_road import (activate_window, application, close_window, descendants, fail, find,  # noqa: E402
-                       lines, missing, press, red_offsets, text_of, wait_for)
+from main_road import (activate_window, application, close_window, descendants,  # noqa: E402
+                       fail, find, lines, missing, press, red_offsets, text_of, wait_for)
 
 TITLE = "Vantorel"
 LARGE_ROWS = 9000
@@ -51,6 +52,30 @@ def keys(*names):
         xtest.fake_input(screen, X.KeyPress, code)
     for code in reversed(codes):
         xtest.fake_input(screen, X.KeyRelease, code)
+    screen.sync()
+    time.sleep(0.15)
+
+
+def type_text(text):
+    """Types text key by key, with Shift where the character needs it."""
+    from Xlib import X, XK
+    from Xlib.ext import xtest
+
+    screen = x_display()
+    shift = screen.keysym_to_keycode(XK.string_to_keysym("Shift_L"))
+    names = {"/": "slash", ".": "period", "-": "minus", "_": "underscore", " ": "space"}
+    for character in text:
+        keysym = XK.string_to_keysym(names.get(character, character))
+        code = screen.keysym_to_keycode(keysym)
+        if not code:
+            fail("no key types %r" % character)
+        shifted = screen.keycode_to_keysym(code, 0) != keysym
+        if shifted:
+            xtest.fake_input(screen, X.KeyPress, shift)
+        xtest.fake_input(screen, X.KeyPress, code)
+        xtest.fake_input(screen, X.KeyRelease, code)
+        if shifted:
+            xtest.fake_input(screen, X.KeyRelease, shift)
     screen.sync()
     time.sleep(0.15)
 
@@ -157,8 +182,9 @@ def red_run_starts(accessible):
     """Where each line's red runs start: F8 goes from one to the next."""
     red = red_offsets(accessible)
     text = text_of(accessible)
-    return sorted(offset for offset in red if offset < len(text) and text[offset] not in "\r\n\u2029"
-                  and (offset - 1 not in red or text[offset - 1] in "\r\n\u2029"))
+    ends = "\r\n\u2029"
+    return sorted(offset for offset in red if offset < len(text) and text[offset] not in ends
+                  and (offset - 1 not in red or text[offset - 1] in ends))
 
 
 def caret(accessible):
@@ -250,14 +276,31 @@ def samples_road(app, window):
     wait_for("the focus back in the pane",
              lambda: state(full1, pyatspi.STATE_FOCUSED), timeout=10)
     print("Shift+F10 opened the pane's menu", flush=True)
+    return full1
 
 
-def large_road(app, window, rows):
-    """The pane that holds a large text tells it, and the places of its characters, as shown."""
-    full1 = wait_for("document 1's pane",
-                     lambda: find(window, pyatspi.ROLE_TEXT, "Document 1, full text"))
+def large_road(app, window, full1, path, rows):
+    """A page large enough that the pane keeps it in its own store, loaded from the keyboard: the
+    object that a screen reader held for the pane before tells the new text, and the places of
+    its characters as the screen shows them."""
+    tab_to(app, wait_for("Load HTML #1",
+                         lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Load HTML #1")))
+    keys("space")
+    dialog = wait_for("the open dialog", lambda: next(
+        (child for child in app if child is not None and child.getRole() == pyatspi.ROLE_DIALOG),
+        None), timeout=20)
+    wait_for("the dialog's name field to have the keyboard", lambda: focused(app) is not None
+             and focused(app).getRole() == pyatspi.ROLE_TEXT, timeout=20)
+    type_text(path)
+    keys("Return")
+    wait_for("the dialog to close", lambda: not state(dialog, pyatspi.STATE_SHOWING)
+             or not any(child is not None and child.getRole() == pyatspi.ROLE_DIALOG
+                        for child in app), timeout=20)
+    # The pane's object from before the load: the text grows into the store under it.
     wait_for("the large page in document 1",
              lambda: full1.queryText().characterCount > LARGE_ROWS * 10, interval=0.5)
+    activate_window(TITLE)
+    print("focus after the large load: " + describe(focus_stays_visible(app)), flush=True)
     text = text_of(full1)
     shown = [line for line in lines(text) if line]
     if shown != rows:
@@ -311,21 +354,16 @@ def main():
     temp = tempfile.mkdtemp(prefix="vantorel-keys-")
     process = None
     try:
-        process, app, window = start(program, [], temp)
-        samples_road(app, window)
-        stop(process)
-
         rows = ["row %d alpha beta" % row for row in range(LARGE_ROWS)]
         large = os.path.join(temp, "large.html")
         with open(large, "w", encoding="utf-8") as page:
             page.write("<!DOCTYPE html><html><body>\n")
             page.writelines("<div>%s</div>\n" % row for row in rows)
             page.write("</body></html>\n")
-        small = os.path.join(temp, "small.html")
-        with open(small, "w", encoding="utf-8") as page:
-            page.write("<!DOCTYPE html><html><body><p>row 0 alpha beta</p></body></html>\n")
-        process, app, window = start(program, [large, small], temp)
-        large_road(app, window, rows)
+
+        process, app, window = start(program, [], temp)
+        full1 = samples_road(app, window)
+        large_road(app, window, full1, large, rows)
         stop(process)
     finally:
         if process is not None and process.poll() is None:
