@@ -21,6 +21,8 @@ namespace {
 // Changes of more characters than this are not sent to assistive technology as text: a screen
 // reader reads the text itself, and a message that size would not pass the accessibility bus.
 constexpr int kLongestAnnouncedChange = 1 << 20;
+// How far around an offset a character or a word of the store's text is looked for.
+constexpr int kStretch = 1 << 12;
 
 } // namespace
 
@@ -204,25 +206,35 @@ void PaneAccessible::boundsAt(int offset, QAccessible::TextBoundaryType boundary
         *end = length;
         return;
     }
-    // The store's paragraph alone in a document of its own gives the same moves; a line of a
-    // wrapped paragraph is taken as the paragraph, which the store lays out only on screen.
+    // A line of a wrapped paragraph is taken as the paragraph, which the store lays out only on
+    // screen.
     const int line = box->lineAt(offset);
     const int lineStart = box->lineStart(line);
     const int lineEnd = box->lineEnd(line);
+    if (boundaryType == QAccessible::LineBoundary
+        || boundaryType == QAccessible::ParagraphBoundary) {
+        *start = lineStart;
+        *end = lineEnd;
+        return;
+    }
     if (boundaryType == QAccessible::CharBoundary && offset == lineEnd) {
         *start = offset;
         *end = qMin(offset + 1, length);
         return;
     }
-    QTextDocument paragraph;
-    paragraph.setPlainText(StoreLayout::displayForm(box->lineText(line)));
-    QTextCursor cursor(&paragraph);
-    cursor.setPosition(offset - lineStart);
-    const auto [first, second] = boundsAround(
-        cursor,
-        boundaryType == QAccessible::LineBoundary ? QAccessible::ParagraphBoundary : boundaryType);
-    *start = lineStart + first;
-    *end = lineStart + second;
+    // The stretch of the paragraph around the offset, alone in a document of its own, gives the
+    // same moves; a stretch and not the whole, for a paragraph may be a million characters long.
+    // A sentence is looked for in the whole paragraph.
+    const bool whole = boundaryType == QAccessible::SentenceBoundary;
+    const int from = whole ? lineStart : qMax(lineStart, offset - kStretch);
+    const int to = whole ? lineEnd : qMin(lineEnd, offset + kStretch);
+    QTextDocument stretch;
+    stretch.setPlainText(StoreLayout::displayForm(box->Text().mid(from, to - from)));
+    QTextCursor cursor(&stretch);
+    cursor.setPosition(offset - from);
+    const auto [first, second] = boundsAround(cursor, boundaryType);
+    *start = from + first;
+    *end = from + second;
 }
 
 QString PaneAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
