@@ -8,7 +8,6 @@
 #include "rules/selector_verdicts.h"
 #include "rules/window_rules.h"
 
-#include <QAccessible>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -194,13 +193,10 @@ void RulesEditor::showCheck(const QString &message)
     if (m_check->text() == message)
         return;
     m_check->setText(message);
-    // A screen reader hears the check as it changes, from the label and from the text being
-    // typed, where the focus is. The toolkit sends no event when a description changes.
-    for (QWidget *told : {static_cast<QWidget *>(m_check), static_cast<QWidget *>(m_edit)}) {
-        told->setAccessibleDescription(message);
-        QAccessibleEvent changed(told, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&changed);
-    }
+    // A screen reader hears the check as it changes (the toolkit tells it of a new description),
+    // from the label and from the text being typed, where the focus is.
+    m_check->setAccessibleDescription(message);
+    m_edit->setAccessibleDescription(message);
 }
 
 void RulesEditor::judged(quint64 question)
