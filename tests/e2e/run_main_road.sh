@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the main-road test in a real X window (Xvfb) with its own session bus, as a user would meet
-# the program. Usage: run_main_road.sh <vantorel executable> <artifact folder>
+# the program. Usage: run_main_road.sh <vantorel executable> <artifact folder> [road script]
+# (the road script, main_road.py unless named, is one of the Python scripts beside this one).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 scratch="$(mktemp -d)"
@@ -26,4 +27,4 @@ done
 [[ -s "$scratch/display" ]] || { echo "FAIL: Xvfb reported no display"; exit 1; }
 export DISPLAY=":$(tr -d '[:space:]' <"$scratch/display")"
 
-dbus-run-session -- /usr/bin/python3 "$here/main_road.py" "$1" "$2"
+dbus-run-session -- /usr/bin/python3 "$here/${3:-main_road.py}" "$1" "$2"
