@@ -110,10 +110,11 @@ bool SelectorCheck::waitFor(quint64 number, std::chrono::milliseconds bound)
         answeredIt = answered;
         loop.quit();
     };
-    const QMetaObject::Connection onAnswer
-        = connect(this, &SelectorCheck::answered, &loop, [&](quint64 which) { ended(which, true); });
-    const QMetaObject::Connection onFailure = connect(
-        this, &SelectorCheck::failed, &loop, [&](quint64 which, const QString &) { ended(which, false); });
+    const QMetaObject::Connection onAnswer = connect(this, &SelectorCheck::answered, &loop,
+                                                     [&](quint64 which) { ended(which, true); });
+    const QMetaObject::Connection onFailure
+        = connect(this, &SelectorCheck::failed, &loop,
+                  [&](quint64 which, const QString &) { ended(which, false); });
     QTimer::singleShot(bound, &loop, &QEventLoop::quit);
     if (isOpen(number))
         loop.exec();
@@ -158,11 +159,10 @@ void SelectorCheck::startPage()
         m_pageReady = true;
         send();
     });
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
-            [this, page = m_page.data()] {
-                if (page == m_page)
-                    fail(QStringLiteral("the engine's page ended"));
-            });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this, page = m_page.data()] {
+        if (page == m_page)
+            fail(QStringLiteral("the engine's page ended"));
+    });
     m_page->load(kEmptyDocument);
 }
 
@@ -179,8 +179,9 @@ void SelectorCheck::send()
     if (!m_pageReady)
         return;
     const quint64 sending = ++m_sending;
-    const QString list = QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(m_sent->selectors)).toJson(QJsonDocument::Compact));
+    const QString list
+        = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(m_sent->selectors))
+                                .toJson(QJsonDocument::Compact));
     QPointer<SelectorCheck> alive(this);
     m_page->runJavaScript(QString::fromLatin1(kJudgeSelectors).arg(list),
                           QWebEngineScript::ApplicationWorld,

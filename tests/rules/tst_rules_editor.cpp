@@ -91,22 +91,26 @@ void tst_RulesEditor::selectorJudgedAsTyped_data()
     // The check's line when the selector is refused, empty when it is taken.
     QTest::addColumn<QString>("problem");
 
-    QTest::newRow("unclosed attribute") << "without nav["
-                                        << "Line 1, character 9: The CSS selector nav[ is not valid"
-            + kBroken;
-    QTest::newRow("id without a name") << "only ##"
-                                       << "Line 1, character 6: The CSS selector ## is not valid"
-            + kBroken;
+    QTest::newRow("unclosed attribute")
+        << "without nav["
+        << "Line 1, character 9: The CSS selector nav[ is not valid" + kBroken;
+    QTest::newRow("id without a name")
+        << "only ##"
+        << "Line 1, character 6: The CSS selector ## is not valid" + kBroken;
     QTest::newRow("unknown pseudo-class")
         << "only p:nonsense(3)"
         << "Line 1, character 6: The CSS selector p:nonsense(3) is not valid" + kBroken;
     QTest::newRow("empty item of a list")
         << "# the site\nignore-case\n  without  nav,, .ad"
         << "Line 3, character 12: The CSS selector nav,, .ad is not valid" + kBroken;
-    QTest::newRow("child and nth-child") << "only div > p:nth-child(2n+1)" << "";
-    QTest::newRow("attribute prefix") << "without a[href^=\"x\"]" << "";
-    QTest::newRow("is()") << "only :is(h1,h2)" << "";
-    QTest::newRow("list") << "without nav, .ad, #footer" << "";
+    QTest::newRow("child and nth-child") << "only div > p:nth-child(2n+1)"
+                                         << "";
+    QTest::newRow("attribute prefix") << "without a[href^=\"x\"]"
+                                      << "";
+    QTest::newRow("is()") << "only :is(h1,h2)"
+                          << "";
+    QTest::newRow("list") << "without nav, .ad, #footer"
+                          << "";
 }
 
 void tst_RulesEditor::selectorJudgedAsTyped()
@@ -156,8 +160,10 @@ void tst_RulesEditor::onlyTheLatestTextsVerdictCounts_data()
     QTest::addColumn<QString>("latest");
     QTest::addColumn<bool>("applies");
 
-    QTest::newRow("good, then broken") << "only main" << "only ##" << false;
-    QTest::newRow("broken, then good") << "without nav[" << "without nav" << true;
+    QTest::newRow("good, then broken") << "only main"
+                                       << "only ##" << false;
+    QTest::newRow("broken, then good") << "without nav["
+                                       << "without nav" << true;
 }
 
 void tst_RulesEditor::onlyTheLatestTextsVerdictCounts()
@@ -223,8 +229,9 @@ void tst_RulesEditor::brokenSelectorFromOutsideIsLeftOutAndTold()
     QVERIFY(told.title != QLatin1String("Application Error"));
     QVERIFY2(told.text.contains(QStringLiteral("Line 2, character 9: The CSS selector nav[ is "
                                                "not valid")
-                                + kBroken + QStringLiteral("\nLine 5, character 6: The CSS "
-                                                           "selector ## is not valid")),
+                                + kBroken
+                                + QStringLiteral("\nLine 5, character 6: The CSS "
+                                                 "selector ## is not valid")),
              qPrintable(told.text));
     QCOMPARE(m_rules->leftOut().size(), 2);
 
@@ -283,16 +290,16 @@ void tst_RulesEditor::buttonsInThePlatformsOrder()
             texts.append(button->text());
         return texts;
     };
-    const QList<QPushButton *> aloneButtons = {alone.button(QDialogButtonBox::Ok),
-                                               alone.button(QDialogButtonBox::Apply),
-                                               alone.button(QDialogButtonBox::Cancel)};
+    const QList<QPushButton *> aloneButtons
+        = {alone.button(QDialogButtonBox::Ok), alone.button(QDialogButtonBox::Apply),
+           alone.button(QDialogButtonBox::Cancel)};
     QCOMPARE(leftToRight(dialogs), leftToRight(aloneButtons));
 
     // Open... and Save As... stand at the left, in that order, before all the others.
     QCOMPARE(leftToRight({open, save, dialogs.at(0), dialogs.at(1), dialogs.at(2)}).mid(0, 2),
              QStringList({"&Open...", "&Save As..."}));
-    QVERIFY(save->geometry().right() < std::min({dialogs.at(0)->x(), dialogs.at(1)->x(),
-                                                 dialogs.at(2)->x()}));
+    QVERIFY(save->geometry().right()
+            < std::min({dialogs.at(0)->x(), dialogs.at(1)->x(), dialogs.at(2)->x()}));
     QVERIFY(m_editor->okButton()->isDefault());
     QVERIFY(!open->isDefault() && !save->isDefault() && !m_editor->applyButton()->isDefault());
 
