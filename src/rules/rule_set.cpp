@@ -139,7 +139,23 @@ LineReading readRuleLine(QStringView line)
     }
     LineReading reading;
     reading.rule = rule;
+    reading.argumentColumn = rule.argument.isEmpty() ? 0 : column;
     return reading;
+}
+
+QList<PlacedSelector> placedSelectors(QStringView text)
+{
+    QList<PlacedSelector> placed;
+    int number = 0;
+    for (const QStringView line : text.split(QLatin1Char('\n'))) {
+        ++number;
+        const LineReading reading = readRuleLine(line);
+        if (reading.rule
+            && (reading.rule->kind == Rule::Kind::Only
+                || reading.rule->kind == Rule::Kind::Without))
+            placed.append({number, reading.argumentColumn, *reading.rule});
+    }
+    return placed;
 }
 
 RuleSet RuleSet::fromText(QStringView text, QList<Problem> *problems)
@@ -157,6 +173,17 @@ RuleSet RuleSet::fromText(QStringView text, QList<Problem> *problems)
         }
     }
     return set;
+}
+
+RuleSet RuleSet::withoutSelectors(const QStringList &selectors) const
+{
+    RuleSet kept;
+    for (const Rule &rule : m_rules) {
+        const bool scope = rule.kind == Rule::Kind::Only || rule.kind == Rule::Kind::Without;
+        if (!scope || !selectors.contains(rule.argument))
+            kept.append(rule);
+    }
+    return kept;
 }
 
 bool RuleSet::has(Rule::Kind kind) const

@@ -54,8 +54,21 @@ struct LineReading
 {
     std::optional<Rule> rule;
     std::optional<Problem> problem;
+    // Where the rule's argument starts in the line (1-based), 0 without one.
+    int argumentColumn = 0;
 };
 LineReading readRuleLine(QStringView line);
+
+// A scope rule of a text, with the line (1-based) and the character (1-based) where its selector
+// stands.
+struct PlacedSelector
+{
+    int line = 0;
+    int column = 0;
+    Rule rule;
+};
+// The scope rules of a text, in the order of its lines.
+QList<PlacedSelector> placedSelectors(QStringView text);
 
 class RuleSet
 {
@@ -69,6 +82,8 @@ public:
     bool isEmpty() const { return m_rules.isEmpty(); }
     void append(const Rule &rule) { m_rules.append(rule); }
     void append(const RuleSet &other) { m_rules.append(other.m_rules); }
+    // The rules but the scope rules with these selectors.
+    RuleSet withoutSelectors(const QStringList &selectors) const;
 
     bool ignoresCase() const;
     bool ignoresSpace() const;

@@ -3,7 +3,9 @@
 #include "platform/dialog_service.h"
 #include "platform/failure.h"
 #include "platform/file_names.h"
+#include "platform/selector_check.h"
 #include "rules/rules_file.h"
+#include "rules/selector_verdicts.h"
 #include "rules/window_rules.h"
 
 #include <QDialogButtonBox>
@@ -82,10 +84,13 @@ RulesEditor::RulesEditor(WindowRules &rules, QWidget *parent)
     m_check->setTextFormat(Qt::PlainText);
     m_check->setAccessibleName(QStringLiteral("Check of the rules"));
 
+    // The platform orders the buttons: those about the text's file at the left, then the dialog's
+    // own in the desktop's order, OK the default.
     m_buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel, this);
-    m_open = m_buttons->addButton(QStringLiteral("&Open..."), QDialogButtonBox::ActionRole);
-    m_save = m_buttons->addButton(QStringLiteral("&Save As..."), QDialogButtonBox::ActionRole);
+    m_open = m_buttons->addButton(QStringLiteral("&Open..."), QDialogButtonBox::ResetRole);
+    m_save = m_buttons->addButton(QStringLiteral("&Save As..."), QDialogButtonBox::ResetRole);
+    okButton()->setDefault(true);
     m_open->setToolTip(QStringLiteral("Put the rules of a rules file in the editor"));
     m_save->setToolTip(QStringLiteral("Save the rules in the editor as a rules file"));
     applyButton()->setToolTip(
@@ -106,6 +111,10 @@ RulesEditor::RulesEditor(WindowRules &rules, QWidget *parent)
             accept();
     });
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    SelectorCheck &selectors = m_rules.selectorCheck();
+    connect(&selectors, &SelectorCheck::answered, this, &RulesEditor::judged);
+    connect(&selectors, &SelectorCheck::failed, this, &RulesEditor::notJudged);
     resize(560, 460);
     showInForce();
 }
@@ -137,7 +146,13 @@ void RulesEditor::showInForce()
 void RulesEditor::check()
 {
     m_problems.clear();
+    m_notJudged.clear();
     m_checked = RuleSet::fromText(text(), &m_problems);
+    SelectorCheck &selectors = m_rules.selectorCheck();
+    const SelectorVerdicts verdicts = selectorVerdicts(text(), selectors);
+    m_problems = mergedByLine(m_problems, verdicts.problems);
+    // A question about an earlier text is not waited for: only the latest one's answer counts.
+    m_question = verdicts.unjudged.isEmpty() ? 0 : selectors.ask(verdicts.unjudged);
     markProblems();
     const bool good = m_problems.isEmpty();
     applyButton()->setEnabled(good);
@@ -146,11 +161,16 @@ void RulesEditor::check()
         QStringList lines;
         for (const Problem &problem : std::as_const(m_problems))
             lines.append(problem.text());
-        m_check->setText(lines.join(QLatin1Char('\n')));
+        showCheck(lines.join(QLatin1Char('\n')));
+        return;
+    }
+    if (m_question != 0) {
+        // Nothing is said to be good before the engine has judged it.
+        showCheck(QStringLiteral("Checking the selectors..."));
         return;
     }
     if (m_checked.isEmpty()) {
-        m_check->setText(QStringLiteral("No rules: the documents are compared as they are."));
+        showCheck(QStringLiteral("No rules: the documents are compared as they are."));
         return;
     }
     const QList<Rule> &all = m_checked.rules();
@@ -165,7 +185,33 @@ void RulesEditor::check()
     if (line > 0)
         parts.append(countOf(line, "line rule", "line rules")
                      + QStringLiteral(" for the next Find Differences"));
-    m_check->setText(QStringLiteral("All good: %1.").arg(parts.join(QStringLiteral(" and "))));
+    showCheck(QStringLiteral("All good: %1.").arg(parts.join(QStringLiteral(" and "))));
+}
+
+void RulesEditor::showCheck(const QString &message)
+{
+    if (m_check->text() == message)
+        return;
+    m_check->setText(message);
+    // A screen reader hears the check as it changes (the toolkit tells it of a new description),
+    // from the label and from the text being typed, where the focus is.
+    m_check->setAccessibleDescription(message);
+    m_edit->setAccessibleDescription(message);
+}
+
+void RulesEditor::judged(quint64 question)
+{
+    if (question == m_question)
+        check();
+}
+
+void RulesEditor::notJudged(quint64 question, const QString &reason)
+{
+    if (question != m_question)
+        return;
+    m_question = 0;
+    m_notJudged = reason;
+    showCheck(QStringLiteral("The selectors could not be checked: %1.").arg(reason));
 }
 
 void RulesEditor::markProblems()
@@ -188,7 +234,30 @@ void RulesEditor::markProblems()
 
 bool RulesEditor::apply()
 {
-    check();
+    if (m_applying)
+        return false;
+    // A text being judged has asked its question already.
+    if (m_question == 0)
+        check();
+    if (m_question != 0) {
+        // The text waits, unchanged, for the engine's verdict on its selectors.
+        m_applying = true;
+        m_edit->setReadOnly(true);
+        m_rules.selectorCheck().waitFor(m_question);
+        m_edit->setReadOnly(false);
+        m_applying = false;
+        if (m_question != 0 && m_notJudged.isEmpty())
+            notJudged(m_question, QStringLiteral("the engine did not answer"));
+        else if (m_notJudged.isEmpty())
+            check();
+    }
+    if (!m_notJudged.isEmpty()) {
+        MsgBox(QStringLiteral("The rules are not put in force: their selectors could not be "
+                              "checked (%1).")
+                   .arg(m_notJudged),
+               MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation);
+        return false;
+    }
     if (!m_problems.isEmpty()) {
         MsgBox(QStringLiteral("The rules cannot be put in force until every line is a rule:\n%1")
                    .arg(m_check->text()),

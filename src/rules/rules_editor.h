@@ -15,9 +15,11 @@ namespace Rules {
 class WindowRules;
 
 // The window in which the user writes the rules, one a line, in the words of a rules file. Every
-// line is checked as it is typed: a line that is not a rule is marked, and the problems are listed
-// below the text with their line numbers, until they are mended; only rules without problems can
-// be put in force. A rules file can be opened into it and its text saved as one. The rules in
+// line is checked as it is typed: a line that is not a rule, or whose selector the engine refuses,
+// is marked, and the problems are listed below the text with their line numbers, until they are
+// mended; only rules without problems can be put in force. The engine judges selectors a moment
+// later than the rest is read: only its verdict on the latest text counts, and the text is not put
+// in force before it. A rules file can be opened into it and its text saved as one. The rules in
 // force are kept for the next start.
 class RulesEditor : public QDialog
 {
@@ -35,6 +37,8 @@ public:
     const QList<Problem> &problems() const { return m_problems; }
     // What the line below the text says: the problems, or what the rules will do.
     QString checkText() const;
+    // Whether the engine has still to judge a selector of the text.
+    bool isJudging() const { return m_question != 0; }
 
     // The buttons, for tests and for the keyboard.
     QPushButton *openButton() const { return m_open; }
@@ -43,7 +47,7 @@ public:
     QPushButton *okButton() const;
 
     // Puts the rules in force and keeps them; false (with a message shown) when they have
-    // problems or cannot be kept.
+    // problems or cannot be kept. It waits for the engine's verdict on the text's selectors.
     bool apply();
     // Asks for a rules file and puts its text in the editor; nothing is in force until applied.
     void openFile();
@@ -55,6 +59,9 @@ protected:
 
 private:
     void check();
+    void showCheck(const QString &message);
+    void judged(quint64 question);
+    void notJudged(quint64 question, const QString &reason);
     void markProblems();
     void showInForce();
     // The path chosen in the open or save dialog, or an empty text when it was cancelled.
@@ -68,6 +75,11 @@ private:
     QPushButton *m_save = nullptr;
     QList<Problem> m_problems;
     RuleSet m_checked;
+    // The question about the text's selectors that the engine has still to answer, or 0.
+    quint64 m_question = 0;
+    // Why the engine could not judge the text's selectors, when it could not.
+    QString m_notJudged;
+    bool m_applying = false;
     // The rules file opened or saved last, where the file dialogs start.
     QString m_lastFile;
 };

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class SelectorCheck;
+
 namespace Rules {
 
 // The rules in force in a window: those the user put in force (kept for the next start), or those
@@ -33,12 +35,18 @@ public:
     const QString &text() const { return m_text; }
     PageScope scope() const { return m_rules.scope(); }
 
-    // Puts the rules of the text in force; lines that are not rules are left out. Stored rules
-    // are written to the settings first, so a failure to keep them changes nothing and throws
-    // Failure.
+    // Puts the rules of the text in force; lines that are not rules are left out, and so are
+    // scope rules whose selectors the engine refuses (waiting for its verdict where there is none
+    // yet), which would make every load fail: the user is told of those. Stored rules are written
+    // to the settings first, so a failure to keep them changes nothing and throws Failure.
     void setText(const QString &text, Keeping keeping);
     // Puts the rules kept by an earlier run in force, if there are any.
     void restoreStored();
+    // The problems of the scope rules that setText left out, by line of text().
+    const QList<Problem> &leftOut() const { return m_leftOut; }
+
+    // The engine's judge of selectors, for this window's rules and their editor.
+    SelectorCheck &selectorCheck();
 
     // The rules of a run of "Find Differences": beginRun takes the rules in force for its first
     // direction; continueRun gives the second direction the same rules (or begins a run of its
@@ -57,8 +65,13 @@ signals:
     void changed();
 
 private:
+    // The rules of the text without those whose selectors the engine refused.
+    RuleSet inForce(const QString &text);
+
     QString m_text;
     RuleSet m_rules;
+    QList<Problem> m_leftOut;
+    SelectorCheck *m_selectorCheck = nullptr;
     std::unique_ptr<RunRules> m_run;
     bool m_runOpen = false;
     bool m_showsIgnored[2] = {false, false};

@@ -82,6 +82,10 @@ class tst_RulesWindow : public QObject
 {
     Q_OBJECT
 
+public:
+    // Scope rules are judged by the web engine.
+    static void initMain() { WebBrowser::prepareProcess(); }
+
 private slots:
     void init();
     void cleanup();
@@ -465,9 +469,10 @@ void tst_RulesWindow::editorChecksAsTyped()
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, QStringLiteral(")/"));
     QVERIFY(editor->problems().isEmpty());
-    QCOMPARE(editor->checkText(),
-             QStringLiteral("All good: 1 scope rule for the next load and 1 "
-                            "line rule for the next Find Differences."));
+    // The selector is judged by the engine, a moment later.
+    QTRY_COMPARE(editor->checkText(),
+                 QStringLiteral("All good: 1 scope rule for the next load and 1 "
+                                "line rule for the next Find Differences."));
     QVERIFY(m_form->rules().rules().isEmpty());
     editor->applyButton()->click();
     QCOMPARE(m_form->rules().rules().lines(), QStringList({"ignore /()/", "only main"}));
