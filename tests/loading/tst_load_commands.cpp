@@ -258,7 +258,7 @@ void tst_LoadCommands::filesThatAreNotPages_data()
                           << QStringList({QStringLiteral("pipe.htm is not a regular file")});
     QTest::newRow("cannot be read")
         << QStringLiteral("loop.htm") << QByteArray() << loaded(QStringLiteral("before"))
-        << QStringList({QStringLiteral("Cannot open loop.htm")});
+        << QStringList({QStringLiteral("loop.htm: Too many levels")});
 }
 
 void tst_LoadCommands::filesThatAreNotPages()
