@@ -34,9 +34,14 @@ void OpenDocuments(Form1 &form, const QStringList &documents, const QStringList 
 {
     if (!notOpened.isEmpty())
         MsgBox(notOpenedText(notOpened), MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation);
-    for (int i = 0; i < documents.size() && i < 2; ++i)
-        NamedDocuments::Load(form, i + 1, NamedDocuments::Classify(documents.at(i)));
-    if (documents.size() == 2)
+    bool loaded = true;
+    for (int i = 0; i < documents.size() && i < 2; ++i) {
+        if (!NamedDocuments::Load(form, i + 1, NamedDocuments::Classify(documents.at(i))))
+            loaded = false;
+    }
+    // A comparison with a document that did not load would compare what the pane held before
+    // (or nothing) and turn the other document red.
+    if (documents.size() == 2 && loaded)
         form.PushButton1_Click();
 }
 

@@ -22,22 +22,25 @@ constexpr int kOpenFlags = 0x280201;
 // One of several chosen files: the load procedure fills the pane with this file's text, and the
 // texts of the files before it are put back in front, so the pane ends with all of them in the
 // dialog's order.
-void loadAfterOthers(RichTextBox &pane, const QString &path, QString &joined)
+bool loadAfterOthers(RichTextBox &pane, const QString &path, const QString &file, QString &joined)
 {
     pane.setText(QString());
+    bool loaded = false;
     try {
-        RTB::LoadRTB(pane, path);
+        loaded = RTB::LoadPageText(pane, path, FileNames::readable(file));
     } catch (...) {
         pane.setText(joined);
         throw;
     }
     joined += pane.Text();
     pane.setText(joined);
+    return loaded;
 }
 
 // The steps after the hourglass: the chosen files (one path, or the folder and then each name) into
-// document N's pane, the closing carriage return, and display mode 1.
-void loadChosen(Form1 &form, int document, ErrorTrap &trap, const QStringList &chosen)
+// document N's pane, the closing carriage return, and display mode 1. Whether every chosen file
+// was loaded, with no failure on the way.
+bool loadChosen(Form1 &form, int document, ErrorTrap &trap, const QStringList &chosen)
 {
     RichTextBox *pane = form.fullTextPane(document);
     QString path;
@@ -54,14 +57,16 @@ void loadChosen(Form1 &form, int document, ErrorTrap &trap, const QStringList &c
         form.setLoadedFrom(document, loaded.join(QStringLiteral(", ")));
     };
 
+    bool allLoaded = true;
     trap.step(116, [&] { pane->setText(QString()); });
     if (trap.test(118, [&] { return chosen.size() - 1 == 0; })) {
         bool complete = true;
         trap.step(120, [&] { path = chosen.at(0); });
         trap.step(122, [&] { HTML::PageToTextFile(*form.WebBrowser1, path, &complete); });
+        allLoaded = false;
         trap.step(124, [&] {
             LongOperation::setStage(QStringLiteral("Filling the pane"), 0.85, 1);
-            RTB::LoadRTB(*pane, path);
+            allLoaded = RTB::LoadPageText(*pane, path, FileNames::readable(chosen.at(0)));
             nameLoaded(chosen.at(0));
             if (!complete)
                 HTML::TellTextIncomplete(chosen.at(0));
@@ -81,18 +86,21 @@ void loadChosen(Form1 &form, int document, ErrorTrap &trap, const QStringList &c
             const QString file = path;
             bool complete = true;
             trap.step(140, [&] { HTML::PageToTextFile(*form.WebBrowser1, path, &complete); });
+            bool loaded = false;
             trap.step(142, [&] {
-                loadAfterOthers(*pane, path, joined);
+                loaded = loadAfterOthers(*pane, path, file, joined);
                 nameLoaded(file);
                 if (!complete)
                     HTML::TellTextIncomplete(file);
             });
+            allLoaded = allLoaded && loaded;
         }
         trap.finalStep(146, [&] { form.setMousePointer(Form1::Pointer::Default); });
     }
     trap.step(148, [&] { RTB::AppendClosingReturn(*pane); });
     trap.step(150, [&] { form.setOptionValue(form.Option1, true); });
     trap.finalStep(152, [&] { form.setMousePointer(Form1::Pointer::Default); });
+    return allLoaded && !trap.failed();
 }
 
 QString htmlProcedurePath(int document)
@@ -133,11 +141,11 @@ void Form1::PushButton4_Click() { loadHtml(*this, 2); }
 
 namespace LoadCommands {
 
-void LoadHtmlFile(Form1 &form, int document, const QString &path)
+bool LoadHtmlFile(Form1 &form, int document, const QString &path)
 {
     ErrorTrap trap(htmlProcedurePath(document));
     trap.step(112, [&] { form.setMousePointer(Form1::Pointer::Hourglass); });
-    loadChosen(form, document, trap, {path});
+    return loadChosen(form, document, trap, {path});
 }
 
 } // namespace LoadCommands

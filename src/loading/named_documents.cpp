@@ -40,16 +40,15 @@ Source Classify(const QString &name)
     return {Source::Kind::File, FileNames::absolute(name)};
 }
 
-void Load(Form1 &form, int document, const Source &source)
+bool Load(Form1 &form, int document, const Source &source)
 {
     switch (source.kind) {
     case Source::Kind::Address:
-        LoadCommands::LoadSite(form, document, source.location);
-        return;
+        return LoadCommands::LoadSite(form, document, source.location);
     case Source::Kind::Stream:
         try {
             const StreamedDocuments::LocalCopy copy(source.location);
-            LoadCommands::LoadHtmlFile(form, document, copy.path());
+            return LoadCommands::LoadHtmlFile(form, document, copy.path());
         } catch (const Failure &failure) {
             const QString name = source.location == QLatin1String("-")
                 ? QStringLiteral("Standard input")
@@ -57,7 +56,7 @@ void Load(Form1 &form, int document, const Source &source)
             MsgBox(QStringLiteral("%1 %2.").arg(name, failure.description()),
                    MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation);
         }
-        return;
+        return false;
     case Source::Kind::File:
         break;
     }
@@ -65,9 +64,9 @@ void Load(Form1 &form, int document, const Source &source)
     const std::optional<struct stat> info = FileNames::status(source.location);
     if (!info || S_ISDIR(info->st_mode)) {
         RTB::LoadRTB(*form.fullTextPane(document), source.location);
-        return;
+        return false;
     }
-    LoadCommands::LoadHtmlFile(form, document, source.location);
+    return LoadCommands::LoadHtmlFile(form, document, source.location);
 }
 
 } // namespace NamedDocuments

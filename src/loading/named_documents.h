@@ -26,7 +26,8 @@ Source Classify(const QString &name);
 
 // Loads the document into document 1 or 2 as the button for its kind would. A file that does not
 // exist gives "File not found", as the load procedure does, and the pane keeps its text; a stream
-// that cannot be read gets a message that says why.
-void Load(Form1 &form, int document, const Source &source);
+// that cannot be read gets a message that says why. Whether the document was loaded: false after
+// any message of a failure, or a stop.
+bool Load(Form1 &form, int document, const Source &source);
 
 } // namespace NamedDocuments

@@ -18,9 +18,9 @@ namespace {
 
 Failure folderFailure(const QString &folder, const QString &reason)
 {
-    return Failure(QStringLiteral("Cannot use the folder %1 for the page text file: %2")
-                       .arg(QDir::toNativeSeparators(folder), reason),
-                   kPathFileAccessError);
+    return Failure::refusal(QStringLiteral("Cannot use the folder %1 for the page text file: %2")
+                                .arg(QDir::toNativeSeparators(folder), reason),
+                            kPathFileAccessError);
 }
 
 QString privateFolderName()

@@ -27,9 +27,9 @@ constexpr qsizetype kWriteAtOnce = qsizetype(1) << 20;
 
 Failure fileFailure(const QString &path, const QString &reason)
 {
-    return Failure(QStringLiteral("Cannot write the page text file %1: %2")
-                       .arg(QDir::toNativeSeparators(path), reason),
-                   kPathFileAccessError);
+    return Failure::refusal(QStringLiteral("Cannot write the page text file %1: %2")
+                                .arg(QDir::toNativeSeparators(path), reason),
+                            kPathFileAccessError);
 }
 
 } // namespace

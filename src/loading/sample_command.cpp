@@ -31,7 +31,7 @@ void Form1::PushButton11_Click()
         HTML::PageToTextFile(*WebBrowser1, path, &complete);
     });
     trap.step(108, [&] {
-        RTB::LoadRTB1(*this, path);
+        RTB::LoadPageText(*RichTextBox1, path, QStringLiteral("sample1.htm"));
         setLoadedFrom(1, QStringLiteral("sample1.htm"));
         if (!complete)
             HTML::TellTextIncomplete(sample);
@@ -45,7 +45,7 @@ void Form1::PushButton11_Click()
         HTML::PageToTextFile(*WebBrowser1, path, &complete);
     });
     trap.step(116, [&] {
-        RTB::LoadRTB2(*this, path);
+        RTB::LoadPageText(*RichTextBox2, path, QStringLiteral("sample2.htm"));
         setLoadedFrom(2, QStringLiteral("sample2.htm"));
         if (!complete)
             HTML::TellTextIncomplete(sample);

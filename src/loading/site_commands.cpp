@@ -24,8 +24,10 @@ QString siteProcedurePath(int document)
 }
 
 // The steps after the box has been answered: the address's page text into document N's pane.
-void loadAddress(Form1 &form, int document, ErrorTrap &trap, QString &address)
+// Whether it was loaded, with no failure on the way.
+bool loadAddress(Form1 &form, int document, ErrorTrap &trap, QString &address)
 {
+    bool loaded = false;
     QString path;
     const QString asked = address;
     bool complete = true;
@@ -39,11 +41,12 @@ void loadAddress(Form1 &form, int document, ErrorTrap &trap, QString &address)
     trap.step(104, [&] { path = HTML::PageToTextFile(*form.WebBrowser1, address, &complete); });
     trap.step(106, [&] {
         LongOperation::setStage(QStringLiteral("Filling the pane"), 0.85, 1);
-        RTB::LoadRTB(*pane, path);
+        loaded = RTB::LoadPageText(*pane, path, asked);
         form.setLoadedFrom(document, asked);
         if (!complete)
             HTML::TellTextIncomplete(asked);
     });
+    return loaded && !trap.failed();
 }
 
 void loadSite(Form1 &form, int document)
@@ -68,11 +71,11 @@ void Form1::PushButton7_Click() { loadSite(*this, 2); }
 
 namespace LoadCommands {
 
-void LoadSite(Form1 &form, int document, const QString &address)
+bool LoadSite(Form1 &form, int document, const QString &address)
 {
     ErrorTrap trap(siteProcedurePath(document));
     QString typed = address;
-    loadAddress(form, document, trap, typed);
+    return loadAddress(form, document, trap, typed);
 }
 
 } // namespace LoadCommands

@@ -78,7 +78,7 @@ void SaveReport(Form1 &form)
     trap.step(110, [&] { form.setMousePointer(Form1::Pointer::Hourglass); });
     if (trap.test(112, [&] { return RTB::MayReplace(fileName); }))
         trap.step(114, [&] { TextFileOutput::WriteWholeFile(fileName, windowReport(form)); });
-    trap.step(116, [&] { form.setMousePointer(Form1::Pointer::Default); });
+    trap.finalStep(116, [&] { form.setMousePointer(Form1::Pointer::Default); });
 }
 
 } // namespace ReportCommand

@@ -35,7 +35,7 @@ void saveResults(Form1 &form, const QString &procedurePath, RichTextBox &fullTex
         trap.step(120, [&] { RTB::SaveRTB(differences, fileName); });
     else
         trap.step(122, [&] { MsgBox(QStringLiteral("savertb problem"), MsgBoxStyle::OkOnly); });
-    trap.step(124, [&] { form.setMousePointer(Form1::Pointer::Default); });
+    trap.finalStep(124, [&] { form.setMousePointer(Form1::Pointer::Default); });
 }
 
 } // namespace

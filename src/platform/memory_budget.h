@@ -16,7 +16,9 @@ namespace MemoryBudget {
 class Refusal : public Failure
 {
 public:
-    using Failure::Failure;
+    explicit Refusal(QString description)
+        : Failure(Failure::refusal(std::move(description)))
+    { }
 };
 
 // The memory the program may still take, in bytes: the least of what the system has available,

@@ -184,21 +184,25 @@ void PageScope::checkAnswer(const QVariantMap &answer, const QUrl &page) const
 {
     const QString where = page.toDisplayString();
     if (answer.contains(QStringLiteral("badSelector")))
-        throw Failure(QStringLiteral("The selector of \"%1\" is not a CSS selector that the page "
-                                     "at %2 can use (%3)")
-                          .arg(answer.value(QStringLiteral("badSelector")).toString(), where,
-                               answer.value(QStringLiteral("reason")).toString()));
+        throw Failure::refusal(
+            QStringLiteral("The selector of \"%1\" is not a CSS selector that the page "
+                           "at %2 can use (%3)")
+                .arg(answer.value(QStringLiteral("badSelector")).toString(), where,
+                     answer.value(QStringLiteral("reason")).toString()));
     if (answer.value(QStringLiteral("noMatch")).toBool())
-        throw Failure(QStringLiteral("No element of the page at %1 matches %2, so it has no text "
-                                     "to compare")
-                          .arg(where, quotedList(only, "only")));
+        throw Failure::refusal(
+            QStringLiteral("No element of the page at %1 matches %2, so it has no text "
+                           "to compare")
+                .arg(where, quotedList(only, "only")));
     if (answer.contains(QStringLiteral("keptShown")))
-        throw Failure(QStringLiteral("The page at %1 keeps what \"%2\" leaves out in view by a "
-                                     "style of its own, so its text cannot be read within the "
-                                     "rules")
-                          .arg(where, answer.value(QStringLiteral("keptShown")).toString()));
+        throw Failure::refusal(
+            QStringLiteral("The page at %1 keeps what \"%2\" leaves out in view by a "
+                           "style of its own, so its text cannot be read within the "
+                           "rules")
+                .arg(where, answer.value(QStringLiteral("keptShown")).toString()));
     if (answer.value(QStringLiteral("changed")).toBool())
-        throw Failure(QStringLiteral("The page at %1 changed itself while its text was read "
-                                     "within the rules, so its text is not read")
-                          .arg(where));
+        throw Failure::refusal(
+            QStringLiteral("The page at %1 changed itself while its text was read "
+                           "within the rules, so its text is not read")
+                .arg(where));
 }

@@ -50,7 +50,8 @@ QString plainTextOf(const QByteArray &bytes, const QString &path)
 {
     const std::optional<QString> text = TextDecoding::decode(bytes);
     if (!text)
-        throw Failure(QStringLiteral("%1 is not a text file: it holds binary data").arg(path));
+        throw Failure::refusal(
+            QStringLiteral("%1 is not a text file: it holds binary data").arg(path));
     return TextDecoding::toCarriageReturns(*text);
 }
 
@@ -130,7 +131,7 @@ TextStore::Prepared readPlainFile(const QString &path, const std::atomic<bool> &
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw Failure::refusal(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     QByteArray bytes(file.size(), Qt::Uninitialized);
     qint64 done = 0;
     while (done < bytes.size()) {
@@ -139,7 +140,8 @@ TextStore::Prepared readPlainFile(const QString &path, const std::atomic<bool> &
         const qint64 got = file.read(bytes.data() + done,
                                      std::min<qint64>(bytes.size() - done, qint64(1) << 24));
         if (got < 0)
-            throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+            throw Failure::refusal(
+                QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
         if (got == 0)
             break;
         done += got;
@@ -150,7 +152,8 @@ TextStore::Prepared readPlainFile(const QString &path, const std::atomic<bool> &
     if (stopped)
         return {};
     if (!text)
-        throw Failure(QStringLiteral("%1 is not a text file: it holds binary data").arg(path));
+        throw Failure::refusal(
+            QStringLiteral("%1 is not a text file: it holds binary data").arg(path));
     bytes = QByteArray();
     return TextStore::prepare(asPaneText(TextDecoding::toCarriageReturns(std::move(*text))),
                               RichTextBox::kLongestWordWrapped);
@@ -562,18 +565,18 @@ void RichTextBox::LoadFile(const QString &path)
     const ProgramEdit edit(document());
     const QFileInfo info(path);
     if (info.isDir())
-        throw Failure(QStringLiteral("%1 is a folder, not a file").arg(path));
+        throw Failure::refusal(QStringLiteral("%1 is a folder, not a file").arg(path));
     // A pipe or a device would be waited on, or read, for ever.
     if (!info.isFile())
-        throw Failure(QStringLiteral("%1 is not a regular file").arg(path));
+        throw Failure::refusal(QStringLiteral("%1 is not a regular file").arg(path));
     if (info.size() > kMaxLoadBytes)
-        throw Failure(QStringLiteral("%1 is too large to load (%2 MB; the limit is %3 MB)")
-                          .arg(path)
-                          .arg(info.size() >> 20)
-                          .arg(kMaxLoadBytes >> 20));
+        throw Failure::refusal(QStringLiteral("%1 is too large to load (%2 MB; the limit is %3 MB)")
+                                   .arg(path)
+                                   .arg(info.size() >> 20)
+                                   .arg(kMaxLoadBytes >> 20));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw Failure::refusal(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
 
     if (info.size() > kReadAtOnce && !RtfReader::isRtf(file.peek(16))) {
         // The bytes, the text decoded from them and its index are all held for a moment.
@@ -589,7 +592,7 @@ void RichTextBox::LoadFile(const QString &path)
 
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw Failure::refusal(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     file.close();
 
     if (RtfReader::isRtf(bytes)) {

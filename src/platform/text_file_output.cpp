@@ -22,7 +22,7 @@ constexpr qint64 kRestorableSize = 256 * 1024 * 1024;
 
 [[noreturn]] void fail(const QString &path, const QString &reason)
 {
-    throw Failure(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+    throw Failure::refusal(QStringLiteral("Cannot write %1: %2").arg(path, reason));
 }
 
 [[noreturn]] void failWithErrno(const QString &path, int error)

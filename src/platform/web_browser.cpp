@@ -52,7 +52,8 @@ void checkLocalDocument(const QString &path)
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             return;
-        throw Failure(QStringLiteral("Cannot open %1: %2").arg(shown, qt_error_string(error)));
+        throw Failure::refusal(
+            QStringLiteral("Cannot open %1: %2").arg(shown, qt_error_string(error)));
     }
     struct stat info
     {
@@ -66,18 +67,21 @@ void checkLocalDocument(const QString &path)
     if (S_ISDIR(info.st_mode))
         return;
     if (!S_ISREG(info.st_mode))
-        throw Failure(QStringLiteral("%1 is not a regular file (it is a device, a pipe or a "
-                                     "socket), so it holds no page to show")
-                          .arg(shown));
+        throw Failure::refusal(
+            QStringLiteral("%1 is not a regular file (it is a device, a pipe or a "
+                           "socket), so it holds no page to show")
+                .arg(shown));
     if (got < 0)
-        throw Failure(QStringLiteral("Cannot read %1: %2").arg(shown, qt_error_string(error)));
+        throw Failure::refusal(
+            QStringLiteral("Cannot read %1: %2").arg(shown, qt_error_string(error)));
     head.truncate(got);
     const auto encoding = QStringConverter::encodingForData(head);
     const bool wideText = encoding && *encoding != QStringConverter::Utf8;
     if (!wideText && head.contains('\0'))
-        throw Failure(QStringLiteral("%1 is not a text file: it holds binary data, so it holds "
-                                     "no page to show")
-                          .arg(shown));
+        throw Failure::refusal(
+            QStringLiteral("%1 is not a text file: it holds binary data, so it holds "
+                           "no page to show")
+                .arg(shown));
 }
 
 // How far the parser has come: the number of elements in the document, and the length of its last
@@ -157,9 +161,10 @@ void WebBrowser::Navigate(const QString &address)
 {
     const QUrl url = addressToUrl(address);
     if (!url.isValid())
-        throw Failure(QStringLiteral("Cannot open \"%1\": it is neither a web address (http or "
-                                     "https) nor the path of a file")
-                          .arg(address));
+        throw Failure::refusal(
+            QStringLiteral("Cannot open \"%1\": it is neither a web address (http or "
+                           "https) nor the path of a file")
+                .arg(address));
     if (url.isLocalFile())
         checkLocalDocument(FileNames::fromUrl(url));
     const QString scheme = url.scheme();
@@ -310,9 +315,10 @@ bool WebBrowser::WaitWhileLoading()
     // Another command's load may have run inside the wait: what the engine holds now is not
     // the page asked for here.
     if (navigation != m_navigation)
-        throw Failure(QStringLiteral("The load of %1 was ended by another load before its page "
-                                     "could be read")
-                          .arg(m_requestedUrl.toDisplayString()));
+        throw Failure::refusal(
+            QStringLiteral("The load of %1 was ended by another load before its page "
+                           "could be read")
+                .arg(m_requestedUrl.toDisplayString()));
     return m_waitCompleted;
 }
 

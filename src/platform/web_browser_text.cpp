@@ -82,9 +82,9 @@ QString WebBrowser::DocumentBodyInnerText()
 {
     if (m_helperLoad) {
         if (!m_helperLoad->isDone())
-            throw Failure(QStringLiteral("No page arrived from %1 within %2 seconds")
-                              .arg(m_requestedUrl.toDisplayString())
-                              .arg(double(m_waitBound.count()) / 1000.0));
+            throw Failure::refusal(QStringLiteral("No page arrived from %1 within %2 seconds")
+                                       .arg(m_requestedUrl.toDisplayString())
+                                       .arg(double(m_waitBound.count()) / 1000.0));
         WebPageHelper::Answer &answer = m_helperLoad->answer();
         if (answer.failure)
             throw *answer.failure;
@@ -97,15 +97,16 @@ QString WebBrowser::DocumentBodyInnerText()
     if (!current)
         throw Failure(QStringLiteral("No page has been opened, so there is no text to read"));
     if (m_refusal)
-        throw Failure(*m_refusal);
+        throw Failure::refusal(*m_refusal);
     if (!m_documentArrived && m_offeredAsDownload)
-        throw Failure(QStringLiteral("%1 is offered as a file to save, not as a page to show, so "
-                                     "it has no text to read")
-                          .arg(m_requestedUrl.toDisplayString()));
+        throw Failure::refusal(
+            QStringLiteral("%1 is offered as a file to save, not as a page to show, so "
+                           "it has no text to read")
+                .arg(m_requestedUrl.toDisplayString()));
     if (!m_documentArrived)
-        throw Failure(QStringLiteral("No page arrived from %1 within %2 seconds")
-                          .arg(m_requestedUrl.toDisplayString())
-                          .arg(double(m_waitBound.count()) / 1000.0));
+        throw Failure::refusal(QStringLiteral("No page arrived from %1 within %2 seconds")
+                                   .arg(m_requestedUrl.toDisplayString())
+                                   .arg(double(m_waitBound.count()) / 1000.0));
 
     // A large document may keep the engine busy for a while after its load (its parse, a
     // collection of its garbage): the count waits as long as the read of a text of the file's
@@ -178,9 +179,10 @@ QVariant WebBrowser::runScript(const QString &script, std::chrono::milliseconds 
     LongOperation::checkpoint();
     if (!answer->arrived) {
         m_rendererUnresponsive = true;
-        throw Failure(QStringLiteral("The page at %1 did not give its text within %2 seconds")
-                          .arg(LocationURL().toDisplayString())
-                          .arg(double(bound.count()) / 1000.0));
+        throw Failure::refusal(
+            QStringLiteral("The page at %1 did not give its text within %2 seconds")
+                .arg(LocationURL().toDisplayString())
+                .arg(double(bound.count()) / 1000.0));
     }
     return answer->value;
 }

@@ -174,7 +174,8 @@ QByteArray WebPageHelper::Answer::encode() const
     if (failure)
         object.insert(QStringLiteral("failure"),
                       QJsonObject {{QStringLiteral("text"), failure->description()},
-                                   {QStringLiteral("number"), failure->number()}});
+                                   {QStringLiteral("number"), failure->number()},
+                                   {QStringLiteral("refusal"), failure->isRefusal()}});
     QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
     bytes += '\n';
     bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
@@ -212,8 +213,11 @@ std::optional<WebPageHelper::Answer> WebPageHelper::Answer::decode(const QByteAr
     }
     if (object.contains(QStringLiteral("failure"))) {
         const QJsonObject failure = object.value(QStringLiteral("failure")).toObject();
-        answer.failure = Failure(failure.value(QStringLiteral("text")).toString(),
-                                 failure.value(QStringLiteral("number")).toInt());
+        const QString text = failure.value(QStringLiteral("text")).toString();
+        const int number = failure.value(QStringLiteral("number")).toInt();
+        answer.failure = failure.value(QStringLiteral("refusal")).toBool()
+            ? Failure::refusal(text, number)
+            : Failure(text, number);
     }
     answer.text = QString(reinterpret_cast<const QChar *>(bytes.constData() + line + 1),
                           qsizetype(length));
@@ -270,15 +274,15 @@ void WebPageHelper::end()
         m_process->kill();
         m_process->waitForFinished(1000);
     }
-    finishWith(QStringLiteral("The page at %1 did not give its text in time")
-                   .arg(m_request.url.toDisplayString()));
+    finishWith(Failure::refusal(QStringLiteral("The page at %1 did not give its text in time")
+                                    .arg(m_request.url.toDisplayString())));
 }
 
-void WebPageHelper::finishWith(const QString &failure)
+void WebPageHelper::finishWith(const Failure &failure)
 {
     m_answer = Answer();
     m_answer.location = m_request.url;
-    m_answer.failure = Failure(failure);
+    m_answer.failure = failure;
     m_done = true;
     m_bound->stop();
     emit done();
@@ -294,13 +298,14 @@ void WebPageHelper::finish()
     if (m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0)
         answer = Answer::decode(bytes);
     if (!answer) {
-        finishWith(m_process->error() == QProcess::FailedToStart
-                       ? QStringLiteral("The page at %1 could not be read: the program that "
-                                        "reads web pages (%2) could not be started")
-                             .arg(m_request.url.toDisplayString(), m_process->program())
-                       : QStringLiteral("The page at %1 could not be read: the program that "
-                                        "reads web pages ended before it gave the text")
-                             .arg(m_request.url.toDisplayString()));
+        finishWith(
+            Failure(m_process->error() == QProcess::FailedToStart
+                        ? QStringLiteral("The page at %1 could not be read: the program that "
+                                         "reads web pages (%2) could not be started")
+                              .arg(m_request.url.toDisplayString(), m_process->program())
+                        : QStringLiteral("The page at %1 could not be read: the program that "
+                                         "reads web pages ended before it gave the text")
+                              .arg(m_request.url.toDisplayString())));
         return;
     }
     m_answer = std::move(*answer);

@@ -112,7 +112,7 @@ signals:
 private:
     void finish();
     // Ends with a failure as the answer.
-    void finishWith(const QString &failure);
+    void finishWith(const Failure &failure);
 
     QProcess *m_process = nullptr;
     QTimer *m_bound = nullptr;

@@ -16,3 +16,8 @@ void ShowErrorReport(const QString &procedurePath, int line, const QString &desc
     MsgBox(ComposeErrorReport(procedurePath, line, description),
            MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation, QStringLiteral("Application Error"));
 }
+
+void ShowRefusal(const QString &description)
+{
+    MsgBox(description, MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation);
+}

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// The one uniform report of an unexpected failure in a trapping handler.
+// The one uniform report of an unexpected failure in a trapping handler, and the plain message
+// of an expected one.
 
 // The fixed tag that every report names before the procedure path.
 inline constexpr const char *kProjectTag = "Brindlewick2021/08/31";
@@ -13,3 +14,6 @@ inline constexpr const char *kSupportAddress = "support@vantorel.example";
 QString ComposeErrorReport(const QString &procedurePath, int line, const QString &description);
 // Shows the report: title "Application Error", warning icon, OK only.
 void ShowErrorReport(const QString &procedurePath, int line, const QString &description);
+// Tells the user of a problem that the program found and declined to go on with (a refusal):
+// the description alone, captioned with the application title, warning icon, OK only.
+void ShowRefusal(const QString &description);

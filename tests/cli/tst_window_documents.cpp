@@ -6,6 +6,7 @@
 #include "platform/web_browser.h"
 #include "testkit/form_fixture.h"
 #include "testkit/loopback_server.h"
+#include "testkit/pane_marks.h"
 #include "testkit/scripted_dialogs.h"
 #include "testkit/temp_folder.h"
 #include "testkit/test_files.h"
@@ -81,6 +82,8 @@ void tst_WindowDocuments::initTestCase()
     TestFiles::write(m_files.filePath(QStringLiteral("one.html")),
                      page("<p>Alpha</p><p>Beta</p>"));
     TestFiles::write(m_files.filePath(QStringLiteral("two words.html")), page("<p>Beta</p><p>Gamma</p>"));
+    TestFiles::write(m_files.filePath(QStringLiteral("archive.bin")),
+                     QByteArray("PK\x03\x04\0\0", 6));
     TestFiles::writeAtBytes(QFile::encodeName(m_files.path()) + "/caf\xe9.html",
                             page("<p>Beta</p><p>Gamma</p>"));
     m_server.route("/two", LoopbackServer::page(page("<p>Beta</p><p>Gamma</p>")));
@@ -136,10 +139,21 @@ void tst_WindowDocuments::openedWithDocuments_data()
     QTest::newRow("a file:// address of a name that is not UTF-8")
         << QStringList {"file://{dir}/caf%E9.html", "{dir}/one.html"} << "Beta\r\rGamma\r\r"
         << "Alpha\r\rBeta\r\r" << "Gamma\r" << "Alpha\r" << QStringList() << true;
-    QTest::newRow("a missing file: the load procedure's message, then the comparison")
+    // A document that did not load is not compared: the other one is not turned red.
+    QTest::newRow("a missing file: the load procedure's message, and no comparison")
         << QStringList {"{dir}/missing.html", "{dir}/one.html"} << "old one\r"
-        << "Alpha\r\rBeta\r\r" << "old one\r" << "Alpha\rBeta\r"
-        << QStringList {"File not found"} << true;
+        << "Alpha\r\rBeta\r\r"
+        << "diff one\r"
+        << "diff two\r" << QStringList {"File not found"} << true;
+    QTest::newRow("a binary file second: its message, and no comparison")
+        << QStringList {"{dir}/one.html", "{dir}/archive.bin"} << "Alpha\r\rBeta\r\r"
+        << "old two\r"
+        << "diff one\r"
+        << "diff two\r"
+        << QStringList {"{dir}/archive.bin is not a text file: it holds binary data, so it holds "
+                        "no "
+                        "page to show"}
+        << true;
 }
 
 void tst_WindowDocuments::openedWithDocuments()
@@ -153,6 +167,8 @@ void tst_WindowDocuments::openedWithDocuments()
     QFETCH(bool, mode1);
     for (QString &document : documents)
         document = expand(document);
+    for (QString &message : messages)
+        message = expand(message);
 
     ScriptedDialogs dialogs;
     Cli::OpenDocuments(*m_form, documents);
@@ -164,8 +180,13 @@ void tst_WindowDocuments::openedWithDocuments()
     // A file selects display mode 1, as "Load HTML" does; an address leaves the mode as it was.
     QCOMPARE(m_form->Option1->isChecked(), mode1);
     QVERIFY(!m_form->Comparing);
+    // Nothing red where no comparison ran.
+    if (!messages.isEmpty()) {
+        QVERIFY(!PaneMarks::redMask(*m_form->RichTextBox1).contains(QLatin1Char('^')));
+        QVERIFY(!PaneMarks::redMask(*m_form->RichTextBox2).contains(QLatin1Char('^')));
+    }
     // A run started here is explained as one started with the button.
-    if (documents.size() == 2)
+    if (documents.size() == 2 && messages.isEmpty())
         QCOMPARE(m_form->PushButton1->toolTip(),
                  ExplanationTips::countsText(int(differences1.count(QLatin1Char('\r'))),
                                              int(differences2.count(QLatin1Char('\r')))));

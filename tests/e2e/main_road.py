@@ -7,8 +7,7 @@ through the accessibility bus, then checks the window's size and caption, the li
 lines, the red runs of the full texts, the explanation of a red line (its tool tip, the pane's
 description, and "Why is this line different?" chosen from the pane's edit menu over the
 accessibility bus), and saves screenshots. Last it types an address with markup into "Load Site #1"
-and reads the input box's prompt, the error report that quotes the address (as plain text, its line
-ends kept) and the "File not found" box.
+and reads the input box's prompt and the one plain message that quotes the address (as plain text).
 
 Usage: main_road.py <vantorel executable> <artifact folder>
 Run it under xvfb-run and dbus-run-session (see run_main_road.sh).
@@ -297,7 +296,8 @@ def press_ok(box):
 
 
 def load_site_with_bad_address(app, load_site, artifacts):
-    """Real message and input boxes show their text as it is, markup and line ends included."""
+    """Real message and input boxes show their text as it is, markup included; an address that
+    cannot be opened is one plain message that quotes it, not the error report."""
     press(load_site)
     prompt = wait_for("the input box's prompt",
                       lambda: find(app, pyatspi.ROLE_LABEL, "Enter URL to .htm file:"))
@@ -310,27 +310,19 @@ def load_site_with_bad_address(app, load_site, artifacts):
     press_ok(box)
 
     quoted = 'Cannot open "%s"' % typed
-    report = wait_for("the error report", lambda: find_label(app, "Cannot open"))
-    shown = report.name
-    print("error report: " + repr(shown), flush=True)
+    message = wait_for("the message", lambda: find_label(app, "Cannot open"))
+    shown = message.name
+    print("message: " + repr(shown), flush=True)
     if not shown.startswith(quoted):
-        fail("the report does not quote the address as typed: %r" % shown)
-    # The report's own line ends: CR LF after the description, two CRs before the request.
-    if "\r\n" not in shown:
-        fail("the report's line ends are not kept: %r" % shown)
-    description, rest = shown.split("\r\n", 1)
-    want = ("in Brindlewick2021/08/31.Form1.PushButton6_Click at line 104\r\r"
-            "Please email screenshot of this message to ")
-    if "\r" in description or "\n" in description or not rest.startswith(want):
-        fail("the report's line ends are not kept: %r" % shown)
-    screenshot_window("Application Error", os.path.join(artifacts, "error-report.png"))
-    press_ok(report.parent)
-
-    not_found = wait_for("the box \"File not found\"",
-                         lambda: find(app, pyatspi.ROLE_LABEL, "File not found"))
-    print("message: File not found", flush=True)
-    press_ok(not_found.parent)
-    wait_for("the box to close", lambda: not find(app, pyatspi.ROLE_LABEL, "File not found"))
+        fail("the message does not quote the address as typed: %r" % shown)
+    if "at line" in shown or "screenshot" in shown:
+        fail("an address that cannot be opened got the error report: %r" % shown)
+    press_ok(message.parent)
+    wait_for("the message to close", lambda: not find_label(app, "Cannot open"))
+    # The one message: no "File not found" after it.
+    time.sleep(0.5)
+    if find(app, pyatspi.ROLE_LABEL, "File not found"):
+        fail("a second message, \"File not found\", followed the first")
 
 
 def main():

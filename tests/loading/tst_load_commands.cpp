@@ -1,5 +1,6 @@
 #include "app/form1.h"
 #include "platform/rich_text_box.h"
+#include "platform/runtime.h"
 #include "platform/web_browser.h"
 #include "testkit/form_fixture.h"
 #include "testkit/scripted_dialogs.h"
@@ -247,18 +248,17 @@ void tst_LoadCommands::filesThatAreNotPages_data()
                                 << QByteArray("first line\nsecond line\n")
                                 << loaded(QStringLiteral("first line\nsecond line\n"))
                                 << QStringList();
-    // No page: the report names the file, and the file itself cannot be loaded either, as the
-    // failure of the page text leads the handler to try. The pane stays empty.
+    // No page: one plain message that names the file, and the pane keeps the page shown before
+    // (neither emptied nor given the file itself).
     QTest::newRow("binary") << QStringLiteral("archive.bin") << QByteArray("\x00\x01\x02zip", 6)
-                            << QString()
-                            << QStringList({QStringLiteral("archive.bin is not a text file"),
-                                            QStringLiteral("archive.bin is not a text file")});
-    QTest::newRow("pipe") << QStringLiteral("pipe.htm") << QByteArray() << QString()
-                          << QStringList({QStringLiteral("pipe.htm is not a regular file"),
-                                          QStringLiteral("pipe.htm is not a regular file")});
+                            << loaded(QStringLiteral("before"))
+                            << QStringList({QStringLiteral("archive.bin is not a text file")});
+    QTest::newRow("pipe") << QStringLiteral("pipe.htm") << QByteArray()
+                          << loaded(QStringLiteral("before"))
+                          << QStringList({QStringLiteral("pipe.htm is not a regular file")});
     QTest::newRow("cannot be read")
-        << QStringLiteral("loop.htm") << QByteArray() << QString()
-        << QStringList({QStringLiteral("loop.htm"), QStringLiteral("File not found")});
+        << QStringLiteral("loop.htm") << QByteArray() << loaded(QStringLiteral("before"))
+        << QStringList({QStringLiteral("loop.htm: Too many levels")});
 }
 
 void tst_LoadCommands::filesThatAreNotPages()
@@ -287,16 +287,20 @@ void tst_LoadCommands::filesThatAreNotPages()
     click(2);
 
     const QString text = m_form->RichTextBox2->Text();
-    QVERIFY2(text.startsWith(expectedStart), qPrintable(text));
-    QVERIFY2(text.endsWith(QStringLiteral("\r")), qPrintable(text));
-    QVERIFY2(!text.contains(QStringLiteral("before")), qPrintable(text));
     const QStringList shown = dialogs.messageTexts();
     QCOMPARE(shown.size(), messages.size());
     for (qsizetype i = 0; i < messages.size(); ++i)
         QVERIFY2(shown.at(i).contains(messages.at(i)), qPrintable(shown.at(i)));
-    if (!messages.isEmpty())
-        QVERIFY2(shown.first().contains(QStringLiteral(".Form1.PushButton4_Click at line 122")),
-                 qPrintable(shown.first()));
+    if (messages.isEmpty()) {
+        QVERIFY2(text.startsWith(expectedStart), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("\r")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("before")), qPrintable(text));
+    } else {
+        // A refusal: the pane exactly as it was, the plain message instead of the fault report.
+        QCOMPARE(text, expectedStart + QChar(13));
+        QVERIFY2(!shown.first().contains(QStringLiteral(" at line ")), qPrintable(shown.first()));
+        QCOMPARE(dialogs.messages.first().title, Runtime::AppTitle());
+    }
 }
 
 void tst_LoadCommands::documentWithoutBodyLoadsTheFileItself()

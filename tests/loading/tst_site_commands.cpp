@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +43,7 @@ private slots:
     void failedNavigationGivesWhatTheEngineShows();
     void pageThatNeverCompletesIsTakenAtTheBound();
     void addressThatCannotBeOpened();
+    void pageThatNeverArrives();
 
 private:
     void click(int document);
@@ -62,6 +64,9 @@ void tst_SiteCommands::initTestCase()
     LoopbackServer::Answer stalled = LoopbackServer::page("<p>First part</p><p>Second");
     stalled.kind = LoopbackServer::Answer::Kind::Stall;
     m_server->route("/endless.htm", stalled);
+    LoopbackServer::Answer silent = LoopbackServer::page(QByteArray());
+    silent.kind = LoopbackServer::Answer::Kind::Silent;
+    m_server->route("/silent.htm", silent);
     m_form = std::make_unique<Form1>();
     m_form->show();
 }
@@ -199,14 +204,32 @@ void tst_SiteCommands::addressThatCannotBeOpened()
     dialogs.answerInput(QStringLiteral("http://[::1"));
     click(1);
 
-    QCOMPARE(dialogs.messages.size(), 2);
-    const MessageRequest &report = dialogs.messages.at(0);
-    QCOMPARE(report.title, QStringLiteral("Application Error"));
-    QVERIFY2(report.text.contains(QStringLiteral("http://[::1")), qPrintable(report.text));
-    QVERIFY2(report.text.contains(QStringLiteral(".Form1.PushButton6_Click at line 104")),
-             qPrintable(report.text));
-    QCOMPARE(dialogs.messages.at(1).text, QStringLiteral("File not found"));
+    // One plain message that names the address; not the fault report, no "File not found".
+    QCOMPARE(dialogs.messages.size(), 1);
+    const MessageRequest &told = dialogs.messages.at(0);
+    QCOMPARE(told.title, Runtime::AppTitle());
+    QVERIFY(told.exclamation());
+    QVERIFY2(told.text.contains(QStringLiteral("http://[::1")), qPrintable(told.text));
+    QVERIFY2(!told.text.contains(QStringLiteral(" at line ")), qPrintable(told.text));
     QCOMPARE(m_form->RichTextBox1->Text(), QStringLiteral("old one\r"));
+}
+
+void tst_SiteCommands::pageThatNeverArrives()
+{
+    // The helper gives up on the page; what it tells comes as one plain message that names it.
+    m_form->WebBrowser1->setWaitBound(2s);
+    const auto restore
+        = qScopeGuard([this] { m_form->WebBrowser1->setWaitBound(WebBrowser::kDefaultWaitBound); });
+    ScriptedDialogs dialogs;
+    dialogs.answerInput(m_server->url("/silent.htm"));
+    click(2);
+
+    QCOMPARE(dialogs.messages.size(), 1);
+    const MessageRequest &told = dialogs.messages.at(0);
+    QCOMPARE(told.title, Runtime::AppTitle());
+    QVERIFY2(told.text.contains(m_server->url("/silent.htm")), qPrintable(told.text));
+    QVERIFY2(!told.text.contains(QStringLiteral(" at line ")), qPrintable(told.text));
+    QCOMPARE(m_form->RichTextBox2->Text(), QStringLiteral("old two\r"));
 }
 
 QTEST_MAIN(tst_SiteCommands)

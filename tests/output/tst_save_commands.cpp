@@ -286,17 +286,16 @@ void tst_SaveCommands::writeFailures()
         dialogs.answerMessage(MsgBoxResult::Yes);
     (form.*saveHandler(document))();
 
-    QVERIFY(!dialogs.messages.isEmpty());
+    // One plain message that names the place and says why (after the overwrite question, where
+    // one was asked), not the fault report.
+    QCOMPARE(dialogs.messages.size(), target == QLatin1String("locked.txt") ? 2 : 1);
     const QString report = dialogs.messages.last().text;
-    QCOMPARE(dialogs.messages.last().title, QStringLiteral("Application Error"));
-    const QString where = QStringLiteral(".Form1.PushButton%1_Click at line %2")
-                              .arg(document == 1 ? 2 : 5)
-                              .arg(mode == 1 ? 116 : 120);
-    QVERIFY2(report.contains(where), qPrintable(report));
+    QCOMPARE(dialogs.messages.last().title, Runtime::AppTitle());
+    QVERIFY(dialogs.messages.last().exclamation());
+    QVERIFY2(!report.contains(QStringLiteral(" at line ")), qPrintable(report));
     QVERIFY2(report.startsWith(QStringLiteral("Cannot write ") + fullPath + QStringLiteral(": ")),
              qPrintable(report));
-    QVERIFY2(report.section(QStringLiteral("\r\n"), 0, 0).contains(description),
-             qPrintable(report));
+    QVERIFY2(report.contains(description), qPrintable(report));
     QCOMPARE(form.MousePointer(), Form1::Pointer::Default);
     // Nothing was replaced and no temporary file was left behind.
     QCOMPARE(TestFiles::read(path(QStringLiteral("folder/keep.txt"))), old);
@@ -322,9 +321,9 @@ void tst_SaveCommands::largeDocumentWriteFailureIsReported()
 
     QCOMPARE(dialogs.messages.size(), 1);
     const QString report = dialogs.messages.first().text;
-    QVERIFY2(report.startsWith(QStringLiteral("Cannot write ") + target + QStringLiteral(": "))
-                 && report.contains(QStringLiteral(".Form1.PushButton2_Click at line 116")),
+    QVERIFY2(report.startsWith(QStringLiteral("Cannot write ") + target + QStringLiteral(": ")),
              qPrintable(report));
+    QCOMPARE(dialogs.messages.first().title, Runtime::AppTitle());
     QCOMPARE(form.MousePointer(), Form1::Pointer::Default);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }

@@ -3,6 +3,7 @@
 #include "loading/page_to_text.h"
 #include "platform/failure.h"
 #include "platform/rich_text_box.h"
+#include "platform/runtime.h"
 #include "platform/web_browser.h"
 #include "rules/window_rules.h"
 #include "testkit/scripted_dialogs.h"
@@ -387,24 +388,20 @@ void tst_PageScope::windowToldWhenNothingMatches()
     form.rules().setText(QStringLiteral("only article"), Rules::WindowRules::Keeping::ThisRun);
     const QString page = pagePath(QStringLiteral("nothing.htm"), pageWith("<p>text</p>"));
 
-    // "Load Site": the error report, then "File not found", and the pane keeps its text.
-    LoadCommands::LoadSite(form, 2, page);
+    // Either load: one plain message that names the page and the rule, and the pane keeps its
+    // text (no markup in its place).
+    QVERIFY(!LoadCommands::LoadSite(form, 2, page));
+    QVERIFY(!LoadCommands::LoadHtmlFile(form, 1, page));
     QCOMPARE(dialogs.messages.size(), 2);
-    QCOMPARE(dialogs.messages.at(0).title, QStringLiteral("Application Error"));
-    QVERIFY2(dialogs.messages.at(0).text.contains(QStringLiteral("matches \"only article\"")),
-             qPrintable(dialogs.messages.at(0).text));
-    QVERIFY2(dialogs.messages.at(0).text.contains(QStringLiteral("PushButton7_Click at line 104")),
-             qPrintable(dialogs.messages.at(0).text));
-    QCOMPARE(dialogs.messages.at(1).text, QStringLiteral("File not found"));
+    for (const MessageRequest &told : std::as_const(dialogs.messages)) {
+        QCOMPARE(told.title, Runtime::AppTitle());
+        QVERIFY2(told.text.contains(QStringLiteral("matches \"only article\""))
+                     && told.text.contains(QStringLiteral("nothing.htm"))
+                     && !told.text.contains(QStringLiteral(" at line ")),
+                 qPrintable(told.text));
+    }
     QCOMPARE(form.RichTextBox2->Text(), QStringLiteral("before\r"));
-
-    // "Load HTML": the error report, and the file itself in its place, as for any page that
-    // gives no text.
-    LoadCommands::LoadHtmlFile(form, 1, page);
-    QCOMPARE(dialogs.messages.size(), 3);
-    QVERIFY2(dialogs.messages.at(2).text.contains(QStringLiteral("PushButton3_Click at line 122")),
-             qPrintable(dialogs.messages.at(2).text));
-    QVERIFY(form.RichTextBox1->Text().contains(QStringLiteral("<p>text</p>")));
+    QCOMPARE(form.RichTextBox1->Text(), QStringLiteral("before\r"));
 }
 
 QTEST_MAIN(tst_PageScope)

@@ -1,6 +1,9 @@
+#include "platform/memory_budget.h"
+#include "platform/runtime.h"
 #include "support/error_trap.h"
 #include "testkit/scripted_dialogs.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <stdexcept>
@@ -17,6 +20,8 @@ private slots:
     void failingTestEntersTheBlock();
     void twoFailuresGiveTwoReportsInOrder();
     void descriptionsOfOtherExceptions();
+    void refusalIsToldPlainlyAndEndsTheHandler_data();
+    void refusalIsToldPlainlyAndEndsTheHandler();
 };
 
 void tst_ErrorReport::composesTheReport_data()
@@ -126,6 +131,71 @@ void tst_ErrorReport::descriptionsOfOtherExceptions()
     QCOMPARE(texts.size(), 2);
     QVERIFY(texts.at(0).startsWith(QStringLiteral("bad state\r\n")));
     QVERIFY(texts.at(1).startsWith(QStringLiteral("Out of memory\r\n")));
+}
+
+void tst_ErrorReport::refusalIsToldPlainlyAndEndsTheHandler_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("refusal");
+
+    QTest::newRow("fault: reported, the handler goes on") << "fault" << false;
+    QTest::newRow("refusal: told plainly, the handler ends") << "refusal" << true;
+    QTest::newRow("memory refusal: told plainly, the handler ends") << "memory" << true;
+}
+
+void tst_ErrorReport::refusalIsToldPlainlyAndEndsTheHandler()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, refusal);
+    const QString description = QStringLiteral("archive.bin is not a text file");
+    ScriptedDialogs dialogs;
+    bool outerPutBack = false;
+    bool ownPutBack = false;
+    bool nextRan = false;
+    bool finalRan = false;
+    bool failed = false;
+    bool stopped = false;
+    {
+        // An operation of a command that was running when this handler started (inside its yield).
+        LongOperation outer(1, QStringLiteral("outer"));
+        outer.onStopped([&] { outerPutBack = true; });
+        {
+            ErrorTrap trap(QStringLiteral("Form1.PushButton4_Click"));
+            LongOperation own(2, QStringLiteral("own"));
+            own.onStopped([&] { ownPutBack = true; });
+            trap.step(122, [&] {
+                if (kind == QLatin1String("fault"))
+                    throw Failure(description);
+                if (kind == QLatin1String("refusal"))
+                    throw Failure::refusal(description);
+                MemoryBudget::SetAvailableMemory([] { return qint64(1) << 20; });
+                const auto restore = qScopeGuard([] { MemoryBudget::SetAvailableMemory({}); });
+                MemoryBudget::ensureRoomFor(qint64(1) << 30, description);
+            });
+            trap.step(124, [&] { nextRan = true; });
+            trap.finalStep(152, [&] { finalRan = true; });
+            failed = trap.failed();
+            stopped = trap.stopped();
+        }
+        QCOMPARE(ownPutBack, refusal);
+    }
+    QVERIFY(!outerPutBack);
+    QCOMPARE(dialogs.messages.size(), 1);
+    const MessageRequest &told = dialogs.messages.first();
+    QVERIFY(told.exclamation());
+    QVERIFY2(told.text.startsWith(description), qPrintable(told.text));
+    if (refusal) {
+        QCOMPARE(told.title, Runtime::AppTitle());
+        QVERIFY2(!told.text.contains(QStringLiteral(" at line ")), qPrintable(told.text));
+    } else {
+        QCOMPARE(told.text,
+                 ComposeErrorReport(QStringLiteral("Form1.PushButton4_Click"), 122, description));
+        QCOMPARE(told.title, QStringLiteral("Application Error"));
+    }
+    QCOMPARE(nextRan, !refusal);
+    QVERIFY(finalRan);
+    QVERIFY(failed);
+    QCOMPARE(stopped, refusal);
 }
 
 QTEST_MAIN(tst_ErrorReport)
