@@ -52,6 +52,7 @@ QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
 QList<QWidget *> recoloured(const Form1 &form)
 {
     return {const_cast<Form1 *>(&form),
+            form.clientArea(),
             form.Frame1,
             form.Frame2,
             form.Frame3,
