@@ -24,7 +24,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <csignal>
 #include <sys/prctl.h>
