@@ -101,9 +101,8 @@ void StateLine::showRules()
 {
     const Rules::RuleSet &rules = m_form.rules().rules();
     m_rules->setText(rulesText(rules));
-    const QString shortcut
-        = m_form.rulesAction()->shortcut().toString(QKeySequence::NativeText);
-    m_rules->setToolTip(rules.isEmpty()
-                            ? QStringLiteral("%1 opens the rules").arg(shortcut)
-                            : QStringLiteral("%1 (%2 changes them)").arg(rules.summary(), shortcut));
+    const QString shortcut = m_form.rulesAction()->shortcut().toString(QKeySequence::NativeText);
+    m_rules->setToolTip(
+        rules.isEmpty() ? QStringLiteral("%1 opens the rules").arg(shortcut)
+                        : QStringLiteral("%1 (%2 changes them)").arg(rules.summary(), shortcut));
 }

@@ -1,10 +1,10 @@
 #include "app/form1.h"
 #include "platform/rich_text_box.h"
+#include "platform/twips.h"
+#include "platform/web_browser.h"
 #include "rules/rules_editor.h"
 #include "rules/rules_settings.h"
 #include "rules/window_rules.h"
-#include "platform/twips.h"
-#include "platform/web_browser.h"
 #include "testkit/scripted_dialogs.h"
 
 #include <QAccessible>
@@ -68,11 +68,16 @@ private slots:
     void menuEntriesRunTheSameCommands_data();
     void menuEntriesRunTheSameCommands();
     void menuEntryOpensTheRulesEditor();
+    void menuTravelsToADifference_data();
+    void menuTravelsToADifference();
     void menusOpenFromTheKeyboard_data();
     void menusOpenFromTheKeyboard();
 
 private:
-    QLabel *label(const char *name) const { return m_form->findChild<QLabel *>(QLatin1String(name)); }
+    QLabel *label(const char *name) const
+    {
+        return m_form->findChild<QLabel *>(QLatin1String(name));
+    }
     void showForm();
 
     QTemporaryDir m_config;
@@ -285,11 +290,16 @@ void tst_Form1Layout::stateLineTellsTheLastRun_data()
     QTest::addColumn<QString>("document1");
     QTest::addColumn<QString>("document2");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("one line each way") << "a\rb\r" << "a\rc\r" << "Differences: 1 line in #1, 1 in #2";
-    QTest::newRow("several in one document only")
-        << "a\rb\rc\rd" << "a" << "Differences: 3 lines in #1, 0 in #2";
+    QTest::newRow("one line each way") << "a\rb\r"
+                                       << "a\rc\r"
+                                       << "Differences: 1 line in #1, 1 in #2";
+    QTest::newRow("several in one document only") << "a\rb\rc\rd"
+                                                  << "a"
+                                                  << "Differences: 3 lines in #1, 0 in #2";
     QTest::newRow("none: order and repeats do not count")
-        << "a\rb\rb" << "b\ra" << "No differences: every line is in both documents";
+        << "a\rb\rb"
+        << "b\ra"
+        << "No differences: every line is in both documents";
 }
 
 // The counts of the last run are on the state line without hovering, read by assistive
@@ -354,11 +364,16 @@ void tst_Form1Layout::menuEntriesRunTheSameCommands_data()
     // A menu entry, and the button or the window's action whose command it runs.
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("original");
-    QTest::newRow("Save Report...") << "SaveReportMenuAction" << "SaveReportAction";
-    QTest::newRow("Save Results #1") << "SaveResults1Action" << "PushButton2";
-    QTest::newRow("Save Results #2") << "SaveResults2Action" << "PushButton5";
-    QTest::newRow("Find Differences") << "FindDifferencesAction" << "PushButton1";
-    QTest::newRow("help") << "HelpAction" << "PushButton10";
+    QTest::newRow("Save Report...") << "SaveReportMenuAction"
+                                    << "SaveReportAction";
+    QTest::newRow("Save Results #1") << "SaveResults1Action"
+                                     << "PushButton2";
+    QTest::newRow("Save Results #2") << "SaveResults2Action"
+                                     << "PushButton5";
+    QTest::newRow("Find Differences") << "FindDifferencesAction"
+                                      << "PushButton1";
+    QTest::newRow("help") << "HelpAction"
+                          << "PushButton10";
 }
 
 void tst_Form1Layout::menuEntriesRunTheSameCommands()
@@ -406,6 +421,49 @@ void tst_Form1Layout::menuEntryOpensTheRulesEditor()
     action->trigger();
     QVERIFY(m_form->rulesEditor());
     QVERIFY(m_form->rulesEditor()->isVisible());
+}
+
+void tst_Form1Layout::menuTravelsToADifference_data()
+{
+    // Document 1 "same\rold one\rsame2\rold two\rend": its red lines start at 5 and 19;
+    // document 2 "same\rnew\rsame2\rend": at 5.
+    QTest::addColumn<int>("document"); // whose pane has the keyboard, 0 for a button
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("reached");
+    QTest::newRow("next, from a button: document 1") << 0 << 0 << "NextDifferenceAction" << 5;
+    QTest::newRow("next, after the first") << 1 << 5 << "NextDifferenceAction" << 19;
+    QTest::newRow("previous, from the end") << 1 << 30 << "PreviousDifferenceAction" << 19;
+    QTest::newRow("next, in document 2's pane") << 2 << 0 << "NextDifferenceAction" << 5;
+    QTest::newRow("next, none further: the caret stays") << 2 << 5 << "NextDifferenceAction" << 5;
+}
+
+// Next and Previous Difference in the menu go where F8 and Shift+F8 go, in the pane that the
+// user was in, and leave the keyboard there.
+void tst_Form1Layout::menuTravelsToADifference()
+{
+    QFETCH(int, document);
+    QFETCH(int, caret);
+    QFETCH(QString, entry);
+    QFETCH(int, reached);
+    showForm();
+    m_form->setOptionValue(m_form->Option1, true);
+    m_form->RichTextBox1->setText(QStringLiteral("same\rold one\rsame2\rold two\rend"));
+    m_form->RichTextBox2->setText(QStringLiteral("same\rnew\rsame2\rend"));
+    m_form->PushButton1->click();
+    QTRY_VERIFY(!m_form->Comparing);
+    RichTextBox *pane = m_form->fullTextPane(document == 0 ? 1 : document);
+    pane->moveCaret(caret);
+    if (document == 0)
+        m_form->PushButton1->setFocus();
+    else
+        pane->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget());
+    auto *action = m_form->findChild<QAction *>(entry);
+    QVERIFY(action);
+    action->trigger();
+    QCOMPARE(pane->caretPosition(), reached);
+    QCOMPARE(QApplication::focusWidget(), pane);
 }
 
 void tst_Form1Layout::menusOpenFromTheKeyboard_data()

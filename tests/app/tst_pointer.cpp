@@ -155,9 +155,9 @@ void tst_Pointer::rulePerControl_data()
     QTest::addColumn<bool>("hand");
     for (int i = 1; i <= 11; ++i)
         QTest::addRow("PushButton%d", i) << QStringLiteral("PushButton%1").arg(i) << true;
-    for (const char *name : {"Form1", "Frame1", "Frame2", "Frame3", "RichTextBox1", "RichTextBox2",
-                             "RichTextBox3", "RichTextBox4", "Option1", "Option2", "MenuBar",
-                             "StateLine"})
+    for (const char *name :
+         {"Form1", "Frame1", "Frame2", "Frame3", "RichTextBox1", "RichTextBox2", "RichTextBox3",
+          "RichTextBox4", "Option1", "Option2", "MenuBar", "StateLine"})
         QTest::newRow(name) << QString::fromLatin1(name) << false;
 }
 

@@ -269,10 +269,10 @@ void tst_DialogService::inputFieldShowsTheOfferedTextWhole()
     QCOMPARE(driver.unexpected, QStringList());
     QCOMPARE(prompt, QStringLiteral("Enter URL to .htm file:"));
     QVERIFY(textWidth > 0);
-    QVERIFY2(fieldRoom >= textWidth,
-             qPrintable(QStringLiteral("%1 pixels of text in a field of %2")
-                            .arg(textWidth)
-                            .arg(fieldRoom)));
+    QVERIFY2(
+        fieldRoom >= textWidth,
+        qPrintable(
+            QStringLiteral("%1 pixels of text in a field of %2").arg(textWidth).arg(fieldRoom)));
     QVERIFY(onScreen);
 }
 
