@@ -30,6 +30,9 @@ StateLine::StateLine(Form1 &form)
     m_run->setObjectName(QStringLiteral("RunState"));
     m_run->setTextFormat(Qt::PlainText);
     m_run->setAccessibleDescription(QStringLiteral("What the last run of Find Differences found"));
+    // The window keeps its width: a text longer than the line is cut at its end, and its tool tip
+    // and its name for assistive technology stay whole.
+    m_run->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_rules = new QLabel(line);
     m_rules->setObjectName(QStringLiteral("RulesState"));
     m_rules->setTextFormat(Qt::PlainText);
