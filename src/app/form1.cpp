@@ -26,6 +26,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -220,10 +221,10 @@ void Form1::createBars()
 
 void Form1::fixWindowSize()
 {
-    const int width = m_clientArea->width();
-    setFixedSize(width,
-                 m_menuBar->heightForWidth(width) + m_clientArea->height()
-                     + m_stateLine->sizeHint().height());
+    // The layout's own measure: the menu bar's height for this width, the client area, and the
+    // state line as its style sizes it.
+    layout()->invalidate();
+    setFixedSize(m_clientArea->width(), layout()->totalSizeHint().height());
     layout()->activate();
 }
 
@@ -615,6 +616,13 @@ void Form1::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void Form1::showEvent(QShowEvent *event)
+{
+    // A skin loaded at start-up may have changed the bars' height since the window was made.
+    fixWindowSize();
+    QWidget::showEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent *event)
