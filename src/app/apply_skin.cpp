@@ -36,6 +36,7 @@ void ApplySkin(Form1 &form)
     if (!QFileInfo(skinFile).isFile())
         return;
     takeButtonFace(&form);
+    takeButtonFace(form.clientArea());
     const QList<QWidget *> controls = form.findChildren<QWidget *>();
     for (QWidget *control : controls) {
         if (isOptionCheckFrameOrLabel(control))

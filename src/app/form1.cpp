@@ -4,6 +4,8 @@
 #include "app/document_drops.h"
 #include "app/operation_progress.h"
 #include "app/program_icon.h"
+#include "app/state_line.h"
+#include "app/window_menus.h"
 #include "compare/difference_travel.h"
 #include "compare/explanation_tips.h"
 #include "output/report_command.h"
@@ -19,10 +21,14 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -103,6 +109,27 @@ QAccessibleInterface *accessibleMainWindow(const QString &className, QObject *ob
     return nullptr;
 }
 
+// The window's client area: white, with the program's icon drawn once at its top-left corner.
+class ClientArea final : public QWidget
+{
+public:
+    ClientArea(QWidget *parent, const QIcon &icon)
+        : QWidget(parent)
+        , m_icon(icon)
+    { }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QWidget::paintEvent(event);
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_icon.pixmap(32, 32));
+    }
+
+private:
+    QIcon m_icon;
+};
+
 template<typename Widget> Widget *place(Widget *widget, int left, int top, int width, int height)
 {
     widget->setGeometry(Twips::toPixels(left, top, width, height));
@@ -123,6 +150,21 @@ QFont buttonFont()
     font.setPointSizeF(11.25);
     font.setBold(true);
     return font;
+}
+
+// The desktop's font for a bar, set on it so that the window's font and its scale stay out.
+void useDesktopFont(QWidget *widget)
+{
+    const QFont desktop = QApplication::font(widget);
+    QFont font;
+    font.setFamilies(desktop.families());
+    if (desktop.pointSizeF() > 0)
+        font.setPointSizeF(desktop.pointSizeF());
+    else
+        font.setPixelSize(desktop.pixelSize());
+    font.setWeight(desktop.weight());
+    font.setItalic(desktop.italic());
+    widget->setFont(font);
 }
 
 void paintWhite(QWidget *widget)
@@ -148,10 +190,14 @@ Form1::Form1(QWidget *parent)
     setWindowIcon(m_smallIcon);
     setFont(windowFont());
     paintWhite(this);
-    setFixedSize(Twips::toPixels(kClientWidthTwips), Twips::toPixels(kClientHeightTwips));
     static const bool factoryInstalled = (QAccessible::installFactory(accessibleMainWindow), true);
     Q_UNUSED(factoryInstalled);
     AccessibleMenus::install();
+    m_clientArea = new ClientArea(this, m_smallIcon);
+    m_clientArea->setObjectName(QStringLiteral("ClientArea"));
+    m_clientArea->setFixedSize(Twips::toPixels(kClientWidthTwips),
+                               Twips::toPixels(kClientHeightTwips));
+    paintWhite(m_clientArea);
     createControls();
     for (QWidget *control : {static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame2),
                              static_cast<QWidget *>(Frame3), static_cast<QWidget *>(Option1),
@@ -170,11 +216,51 @@ Form1::Form1(QWidget *parent)
     connect(this, &Form1::findDifferencesEnded, tips, &ExplanationTips::finishRun);
     connect(this, &Form1::findDifferencesStopped, tips, &ExplanationTips::forget);
     tips->setRules(m_rules, m_rulesAction);
-    tips->addMenuAction(ReportCommand::Install(*this));
-    new DifferenceTravel(this, {RichTextBox1, RichTextBox2}, {RichTextBox3, RichTextBox4});
+    m_reportAction = ReportCommand::Install(*this);
+    tips->addMenuAction(m_reportAction);
+    auto *travel
+        = new DifferenceTravel(this, {RichTextBox1, RichTextBox2}, {RichTextBox3, RichTextBox4});
     // Progress and a way to stop, for loads and runs that take a while.
     new OperationProgress(*this);
     DocumentDrops::Install(*this);
+    createBars();
+    WindowMenus::Install(*this, *travel);
+    new StateLine(*this);
+    fixWindowSize();
+}
+
+void Form1::createBars()
+{
+    // The bars keep the desktop's own font and size; the window's font and its scale are the
+    // layout's.
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("MenuBar"));
+    useDesktopFont(m_menuBar);
+    m_stateLine = new QStatusBar(this);
+    m_stateLine->setObjectName(QStringLiteral("StateLine"));
+    useDesktopFont(m_stateLine);
+    m_stateLine->setSizeGripEnabled(false);
+    m_stateLine->setAccessibleName(QStringLiteral("State"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(m_menuBar);
+    layout->addWidget(m_clientArea);
+    layout->addWidget(m_stateLine);
+    // The size is set here, not by the layout: the window's size stays fixed whatever the bars'
+    // contents ask for.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    bindMouseMove(m_menuBar, &Form1::Form_MouseMove);
+    bindMouseMove(m_stateLine, &Form1::Form_MouseMove);
+}
+
+void Form1::fixWindowSize()
+{
+    // The layout's own measure: the menu bar's height for this width, the client area, and the
+    // state line as its style sizes it.
+    layout()->invalidate();
+    setFixedSize(m_clientArea->width(), layout()->totalSizeHint().height());
+    layout()->activate();
 }
 
 void Form1::createRules()
@@ -248,7 +334,7 @@ Form1::~Form1() = default;
 void Form1::createControls()
 {
     auto frame = [this](const char *name, const QString &caption, int l, int t, int w, int h) {
-        auto *box = place(new QGroupBox(caption, this), l, t, w, h);
+        auto *box = place(new QGroupBox(caption, m_clientArea), l, t, w, h);
         box->setObjectName(QLatin1String(name));
         box->setFocusPolicy(Qt::NoFocus);
         paintWhite(box);
@@ -261,7 +347,7 @@ void Form1::createControls()
         return box;
     };
     auto button = [this](const char *name, const QString &caption, int l, int t, int w, int h) {
-        auto *push = place(new QPushButton(caption, this), l, t, w, h);
+        auto *push = place(new QPushButton(caption, m_clientArea), l, t, w, h);
         push->setObjectName(QLatin1String(name));
         push->setFont(buttonFont());
         paintWhite(push);
@@ -304,17 +390,19 @@ void Form1::createControls()
     PushButton9 = button("PushButton9", QStringLiteral("Copy Result #2 To Clipboard"), 4080, 8580,
                          3840, 405);
     // Below the client area: a live browser that is never seen.
-    WebBrowser1 = place(new WebBrowser(this), 120, 9600, 2655, 1155);
+    WebBrowser1 = place(new WebBrowser(m_clientArea), 120, 9600, 2655, 1155);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
 }
 
 void Form1::fitInto(const QRect &available)
 {
     const QSize design(Twips::toPixels(kClientWidthTwips), Twips::toPixels(kClientHeightTwips));
-    // The window's frame is drawn by the desktop and keeps its size.
+    // The window's frame is drawn by the desktop, and the bars keep their size.
     const QSize frame = frameGeometry().size() - geometry().size();
-    const double scale = std::min({1.0, double(available.width() - frame.width()) / design.width(),
-                                   double(available.height() - frame.height()) / design.height()});
+    const int bars = height() - m_clientArea->height();
+    const double scale
+        = std::min({1.0, double(available.width() - frame.width()) / design.width(),
+                    double(available.height() - frame.height() - bars) / design.height()});
     if (scale == m_layoutScale || scale <= 0)
         return;
     m_layoutScale = scale;
@@ -323,7 +411,8 @@ void Form1::fitInto(const QRect &available)
                      int(std::lround(rect.width() * scale)),
                      int(std::lround(rect.height() * scale)));
     };
-    setFixedSize(int(design.width() * scale), int(design.height() * scale));
+    m_clientArea->setFixedSize(int(design.width() * scale), int(design.height() * scale));
+    fixWindowSize();
     for (auto it = m_designGeometry.cbegin(); it != m_designGeometry.cend(); ++it)
         it.key()->setGeometry(scaled(it.value()));
     for (RichTextBox *pane : {RichTextBox1, RichTextBox2, RichTextBox3, RichTextBox4})
@@ -404,7 +493,8 @@ void Form1::bindEvents()
         bindMouseMove(buttons.at(i), hovers.at(i));
     }
     connect(qApp, &QApplication::focusChanged, this, &Form1::keepFocusOutOfBrowser);
-    bindMouseMove(this, &Form1::Form_MouseMove);
+    // The window's background is its client area's.
+    bindMouseMove(m_clientArea, &Form1::Form_MouseMove);
     bindMouseMove(Frame1, &Form1::Frame1_MouseMove);
     bindMouseMove(Frame2, &Form1::Frame2_MouseMove);
     bindMouseMove(Frame3, &Form1::Frame3_MouseMove);
@@ -550,13 +640,6 @@ void Form1::applyPointerToAll()
         child->setCursor(cursor);
 }
 
-void Form1::paintEvent(QPaintEvent *event)
-{
-    QWidget::paintEvent(event);
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, m_smallIcon.pixmap(32, 32));
-}
-
 void Form1::keyPressEvent(QKeyEvent *event)
 {
     // Enter presses the focused button, as Space does: outside a dialog Qt's buttons ignore it.
@@ -568,6 +651,13 @@ void Form1::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void Form1::showEvent(QShowEvent *event)
+{
+    // A skin loaded at start-up may have changed the bars' height since the window was made.
+    fixWindowSize();
+    QWidget::showEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -10,8 +10,10 @@
 
 class QAction;
 class QGroupBox;
+class QMenuBar;
 class QPushButton;
 class QRadioButton;
+class QStatusBar;
 class RichTextBox;
 class WebBrowser;
 
@@ -36,6 +38,13 @@ public:
     // Client area as laid out, in twips.
     static constexpr int kClientWidthTwips = 8040;
     static constexpr int kClientHeightTwips = 9090;
+
+    // The client area holds every control of the layout, at its twips; the menu bar above it and
+    // the state line below it add to the window's frame, as a desktop's menu bar does, and move
+    // nothing inside it.
+    QWidget *clientArea() const { return m_clientArea; }
+    QMenuBar *menuBar() const { return m_menuBar; }
+    QStatusBar *stateLine() const { return m_stateLine; }
 
     // The controls, named as the window's layout names them.
     QGroupBox *Frame1 = nullptr;
@@ -75,10 +84,10 @@ public:
     // Selects or clears an option from code; selecting runs its click behaviour as a click does.
     void setOptionValue(QRadioButton *option, bool selected);
 
-    // Scales the whole window down, keeping its layout's proportions, when it does not fit the
-    // area given (a screen's available area, where a display scale may make the window larger
-    // than the screen); back to its own size when it fits. The places and sizes in twips stay
-    // as they are.
+    // Scales the client area down, keeping its layout's proportions, when the window does not fit
+    // the area given (a screen's available area, where a display scale may make the window
+    // larger than the screen); back to its own size when it fits. The places and sizes in twips
+    // stay as they are; the menu bar and the state line keep their size.
     void fitInto(const QRect &available);
     double layoutScale() const { return m_layoutScale; }
 
@@ -101,6 +110,8 @@ public:
     // Opens the rules editor; its shortcut works anywhere in the window, and the panes' edit menu
     // offers it.
     QAction *rulesAction() const { return m_rulesAction; }
+    // "Save Report...", with its shortcut; the File menu and the panes' edit menu offer it.
+    QAction *reportAction() const { return m_reportAction; }
     void showRulesEditor();
     // The editor, once it has been opened.
     Rules::RulesEditor *rulesEditor() const;
@@ -150,13 +161,16 @@ signals:
     void findDifferencesStopped();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
+    void createBars();
+    // The window's fixed size: the client area as scaled, with the bars above and below it.
+    void fixWindowSize();
     void nameForAssistiveTechnology();
     void applyTabOrder();
     void bindEvents();
@@ -181,6 +195,10 @@ private:
     double m_layoutScale = 1.0;
     Rules::WindowRules *m_rules = nullptr;
     QAction *m_rulesAction = nullptr;
+    QAction *m_reportAction = nullptr;
+    QWidget *m_clientArea = nullptr;
+    QMenuBar *m_menuBar = nullptr;
+    QStatusBar *m_stateLine = nullptr;
     QPointer<Rules::RulesEditor> m_rulesEditor;
     QString m_loadedFrom[2];
 };

@@ -99,24 +99,43 @@ bool DifferenceTravel::eventFilter(QObject *watched, QEvent *event)
         // A tip shown at the press would go at this release.
         if (pane == m_endReached && !key->isAutoRepeat()) {
             m_endReached = nullptr;
-            const QRect caret = pane->positionRect(pane->caretPosition());
-            QToolTip::showText(pane->viewport()->mapToGlobal(caret.bottomLeft()),
-                               endText(m_endForward), pane->viewport());
+            showEnd(*pane, m_endForward);
         }
         return true;
     }
     const bool forward = modifiers == Qt::NoModifier;
-    const bool fullText = pane == m_fullText[0] || pane == m_fullText[1];
-    const int from = pane->caretPosition();
-    const int target = fullText
-        ? (forward ? nextRedRun(*pane, from) : previousRedRun(*pane, from))
-        : (forward ? nextListedLine(*pane, from) : previousListedLine(*pane, from));
-    if (target >= 0) {
+    const int to = target(*pane, forward);
+    if (to >= 0) {
         m_endReached = nullptr;
-        showWholeLine(*pane, target);
+        showWholeLine(*pane, to);
     } else {
         m_endReached = pane;
         m_endForward = forward;
     }
     return true;
+}
+
+int DifferenceTravel::target(const RichTextBox &pane, bool forward) const
+{
+    const bool fullText = &pane == m_fullText[0] || &pane == m_fullText[1];
+    const int from = pane.caretPosition();
+    return fullText ? (forward ? nextRedRun(pane, from) : previousRedRun(pane, from))
+                    : (forward ? nextListedLine(pane, from) : previousListedLine(pane, from));
+}
+
+void DifferenceTravel::showEnd(RichTextBox &pane, bool forward)
+{
+    const QRect caret = pane.positionRect(pane.caretPosition());
+    QToolTip::showText(pane.viewport()->mapToGlobal(caret.bottomLeft()), endText(forward),
+                       pane.viewport());
+}
+
+void DifferenceTravel::travel(RichTextBox &pane, bool forward)
+{
+    m_endReached = nullptr;
+    const int to = target(pane, forward);
+    if (to >= 0)
+        showWholeLine(pane, to);
+    else
+        showEnd(pane, forward);
 }

@@ -30,6 +30,10 @@ public:
     static int nextListedLine(const RichTextBox &pane, int position);
     static int previousListedLine(const RichTextBox &pane, int position);
 
+    // What F8 (forward) or Shift+F8 does in a pane, for a command that is not a key: to the next
+    // (previous) difference, or the tip that there is none.
+    void travel(RichTextBox &pane, bool forward);
+
     // What F8 (forward) or Shift+F8 says where there is nothing further.
     static QString endText(bool forward);
     // Puts the caret at a position, with its whole line in view where the pane has room for it,
@@ -40,6 +44,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Where F8 or Shift+F8 goes from the caret, or -1.
+    int target(const RichTextBox &pane, bool forward) const;
+    void showEnd(RichTextBox &pane, bool forward);
+
     std::array<RichTextBox *, 2> m_fullText;
     // The end that F8 reached, told once its key is released: a tip goes at any key.
     RichTextBox *m_endReached = nullptr;

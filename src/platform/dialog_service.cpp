@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
 
+#include <algorithm>
 #include <climits>
 
 #include <unistd.h>
@@ -61,6 +64,26 @@ private:
     bool ownWidgets() const { return findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); }
 };
 
+// The offered text shows whole in the answer field, or as much of it as the screen has room for:
+// an address cut at the field's edge hides what it is an example of.
+void showWhole(QInputDialog &dialog, const QString &text)
+{
+    auto *edit = dialog.findChild<QLineEdit *>();
+    if (!edit || text.isEmpty())
+        return;
+    const QFontMetrics metrics(edit->font());
+    const QMargins margins = edit->textMargins();
+    // The field's frame on both sides, its own inner margin of 2 pixels on both sides, and room
+    // for the caret after the last character.
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    const int needed = metrics.horizontalAdvance(text) + margins.left() + margins.right()
+        + 2 * frame + 2 * 2 + metrics.averageCharWidth();
+    int room = needed;
+    if (const QScreen *screen = dialog.screen())
+        room = screen->availableGeometry().width() * 3 / 4;
+    edit->setMinimumWidth(std::max(edit->minimumSizeHint().width(), std::min(needed, room)));
+}
+
 class QtDialogService final : public DialogService
 {
 public:
@@ -105,6 +128,7 @@ public:
         dialog.setInputMode(QInputDialog::TextInput);
         dialog.setTextEchoMode(QLineEdit::Normal);
         dialog.setTextValue(request.defaultText);
+        showWhole(dialog, request.defaultText);
         if (dialog.exec() != QDialog::Accepted)
             return {};
         return dialog.textValue();

@@ -79,8 +79,9 @@ Qt::CursorShape shape(const QWidget *widget) { return widget->cursor().shape(); 
 // The widget that receives the mouse over a control: a pane's text area, or the control itself.
 QWidget *target(Form1 &form, const QString &name)
 {
+    // The window's background is its client area's, the controls' container.
     if (name == QLatin1String("Form1"))
-        return &form;
+        return form.clientArea();
     QWidget *control = form.findChild<QWidget *>(name);
     if (auto *pane = qobject_cast<RichTextBox *>(control))
         return pane->viewport();
@@ -154,8 +155,9 @@ void tst_Pointer::rulePerControl_data()
     QTest::addColumn<bool>("hand");
     for (int i = 1; i <= 11; ++i)
         QTest::addRow("PushButton%d", i) << QStringLiteral("PushButton%1").arg(i) << true;
-    for (const char *name : {"Form1", "Frame1", "Frame2", "Frame3", "RichTextBox1", "RichTextBox2",
-                             "RichTextBox3", "RichTextBox4", "Option1", "Option2"})
+    for (const char *name :
+         {"Form1", "Frame1", "Frame2", "Frame3", "RichTextBox1", "RichTextBox2", "RichTextBox3",
+          "RichTextBox4", "Option1", "Option2", "MenuBar", "StateLine"})
         QTest::newRow(name) << QString::fromLatin1(name) << false;
 }
 

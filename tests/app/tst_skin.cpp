@@ -3,6 +3,7 @@
 #include "platform/failure.h"
 #include "platform/rich_text_box.h"
 #include "platform/runtime.h"
+#include "platform/twips.h"
 #include "support/connectivity.h"
 #include "support/error_report.h"
 #include "testkit/scripted_dialogs.h"
@@ -12,8 +13,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +34,7 @@ private slots:
     void brokenSkin();
     void brokenSkinReportedAt100();
     void shippedSkinApplies();
+    void skinThatChangesTheBarsKeepsTheClientArea();
 
 private:
     QString skinPath() const { return m_programFolder->filePath(QStringLiteral("x/o.cjs")); }
@@ -52,6 +56,7 @@ QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
 QList<QWidget *> recoloured(const Form1 &form)
 {
     return {const_cast<Form1 *>(&form),
+            form.clientArea(),
             form.Frame1,
             form.Frame2,
             form.Frame3,
@@ -175,6 +180,32 @@ void tst_Skin::shippedSkinApplies()
     QCOMPARE(form.PushButton1->font().pointSizeF(), 11.25);
     QCOMPARE(form.Option1->font().pointSizeF(), 9.0);
     QCOMPARE(form.PushButton1->palette().color(QPalette::ButtonText), QColor(Qt::white));
+}
+
+// A skin may make the menu bar and the state line taller: the window grows by them, and the client
+// area keeps its size and its place just below the menu bar.
+void tst_Skin::skinThatChangesTheBarsKeepsTheClientArea()
+{
+    int plainMenuHeight = 0;
+    {
+        Form1 plain;
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        plainMenuHeight = plain.menuBar()->height();
+    }
+    TestFiles::write(skinPath(), "QMenuBar { padding: 12px; }\nQStatusBar { min-height: 48px; }\n");
+    Form1 form;
+    Main::ApplySkin(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const int menuHeight = form.menuBar()->height();
+    const int stateHeight = form.stateLine()->height();
+    QVERIFY(menuHeight > plainMenuHeight);
+    QVERIFY(stateHeight >= 48);
+    const QSize client(Twips::toPixels(8040), Twips::toPixels(9090));
+    QCOMPARE(form.clientArea()->geometry(), QRect(QPoint(0, menuHeight), client));
+    QCOMPARE(form.size(), QSize(client.width(), menuHeight + client.height() + stateHeight));
+    QCOMPARE(form.stateLine()->geometry().top(), menuHeight + client.height());
 }
 
 QTEST_MAIN(tst_Skin)

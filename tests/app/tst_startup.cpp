@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <sys/prctl.h>
@@ -387,12 +388,13 @@ void tst_Startup::closingEndsTheProcessAtOnce()
 
 void tst_Startup::windowFitsAScaledScreen_data()
 {
-    // A screen of 1280 by 1024 pixels with the display scale given; the window's layout scale.
+    // A screen of 1280 by 1024 pixels with the display scale given; whether the window's layout
+    // is scaled down to fit.
     QTest::addColumn<QString>("scaleFactor");
-    QTest::addColumn<double>("layoutScale");
-    QTest::newRow("no scale: as laid out") << "1" << 1.0;
-    QTest::newRow("scale 1.5: still fits") << "1.5" << 1.0;
-    QTest::newRow("scale 2: 512 of 606 pixels high") << "2" << 512.0 / 606.0;
+    QTest::addColumn<bool>("scaledDown");
+    QTest::newRow("no scale: as laid out") << "1" << false;
+    QTest::newRow("scale 1.5: still fits") << "1.5" << false;
+    QTest::newRow("scale 2: 512 pixels for 606 and the bars") << "2" << true;
 }
 
 // With a display scale the window may be larger than the screen: then it is scaled down to fit,
@@ -400,7 +402,7 @@ void tst_Startup::windowFitsAScaledScreen_data()
 void tst_Startup::windowFitsAScaledScreen()
 {
     QFETCH(QString, scaleFactor);
-    QFETCH(double, layoutScale);
+    QFETCH(bool, scaledDown);
     if (qEnvironmentVariableIsSet("VANTOREL_FIT_CHILD")) {
         Form1 form;
         App::Start(form);
@@ -411,6 +413,11 @@ void tst_Startup::windowFitsAScaledScreen()
                                 .arg(form.frameGeometry().height())
                                 .arg(available.width())
                                 .arg(available.height())));
+        // The client area takes what the frame and the bars leave of the screen's height.
+        const int outside = form.frameGeometry().height() - form.clientArea()->height();
+        const double layoutScale = std::min(
+            1.0, double(available.height() - outside) / Twips::toPixels(Form1::kClientHeightTwips));
+        QCOMPARE(layoutScale < 1.0, scaledDown);
         QVERIFY(qAbs(form.layoutScale() - layoutScale) < 0.01);
         const double scale = form.layoutScale();
         QCOMPARE(form.width(), int(Twips::toPixels(Form1::kClientWidthTwips) * scale));

@@ -366,9 +366,20 @@ def run(process, artifacts):
         print("dismissed: " + warning_text, flush=True)
 
     window = wait_for("the main window", lambda: find(app, pyatspi.ROLE_FRAME, "Vantorel"))
+    # The client area is 536x606 as laid out; the menu bar above it and the state line below it
+    # add to the window's height.
     extents = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    if (extents.width, extents.height) != (536, 606):
-        fail("window size %dx%d, expected 536x606" % (extents.width, extents.height))
+    menu_bar = wait_for("the menu bar", lambda: find(window, pyatspi.ROLE_MENU_BAR))
+    state_line = wait_for("the state line", lambda: find(window, pyatspi.ROLE_STATUS_BAR))
+    bar = menu_bar.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    state = state_line.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if extents.width != 536 or extents.height != bar.height + 606 + state.height:
+        fail("window size %dx%d, expected 536x%d (606 and the bars)"
+             % (extents.width, extents.height, bar.height + 606 + state.height))
+    if bar.y != extents.y or state.y != extents.y + bar.height + 606:
+        fail("the bars are not just above and below the client area")
+    if not find_label(state_line, "Not compared yet"):
+        fail("the state line does not say that nothing was compared yet")
 
     button = lambda name: wait_for(name, lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, name))
     pane = lambda name: wait_for(name, lambda: find(window, pyatspi.ROLE_TEXT, name))
@@ -391,6 +402,10 @@ def run(process, artifacts):
     normal = lambda s: s.replace("\r", "\n").replace("\u2029", "\n")
     wait_for("the lists of differing lines",
              lambda: normal(text_of(list1)) == want1 and normal(text_of(list2)) == want2)
+    counts = "Differences: %d line%s in #1, %d in #2" % (
+        len(expected1), "" if len(expected1) == 1 else "s", len(expected2))
+    wait_for("the counts on the state line", lambda: find_label(state_line, counts))
+    print("state line: " + counts, flush=True)
 
     # Every character of a missing line (and the line end after it) is red; nothing else is.
     for name, accessible, source, other in (("document 1", full1, text1, text2),

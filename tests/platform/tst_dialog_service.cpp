@@ -160,6 +160,8 @@ private slots:
     void messageShowsItsTextAsItIs_data();
     void messageShowsItsTextAsItIs();
     void inputPromptShowsItsTextAsItIs();
+    void inputFieldShowsTheOfferedTextWhole_data();
+    void inputFieldShowsTheOfferedTextWhole();
     void saveNameTooLongIsToldAndTheDialogStaysOpen();
     void fileDialogKeepsNoHistory();
 };
@@ -227,6 +229,51 @@ void tst_DialogService::inputPromptShowsItsTextAsItIs()
     QCOMPARE(read, prompt);
     QCOMPARE(offered, QStringLiteral("http://offered.example/"));
     QCOMPARE(answer, QStringLiteral("http://typed.example/"));
+}
+
+void tst_DialogService::inputFieldShowsTheOfferedTextWhole_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("the example address")
+        << QStringLiteral("https://www.vantorel.example/samples/sample1.htm");
+    QTest::newRow("a longer address")
+        << QStringLiteral("https://pages.vantorel.example/archive/2026/12/comparison-sample.htm");
+    QTest::newRow("a short text") << QStringLiteral("a.htm");
+}
+
+// The field is wide enough for the whole offered text: none of it is scrolled out of sight.
+void tst_DialogService::inputFieldShowsTheOfferedTextWhole()
+{
+    QFETCH(QString, offered);
+    DialogDriver driver;
+    int textWidth = -1;
+    int fieldRoom = -1;
+    QString prompt;
+    bool onScreen = false;
+    driver.expect("QInputDialog", [&](QWidget *widget) {
+        auto *dialog = static_cast<QInputDialog *>(widget);
+        if (auto *edit = dialog->findChild<QLineEdit *>()) {
+            textWidth = edit->fontMetrics().horizontalAdvance(edit->text());
+            // The field's inner margin is 2 pixels on each side.
+            const QMargins margins = edit->textMargins();
+            fieldRoom = edit->contentsRect().width() - margins.left() - margins.right() - 2 * 2;
+        }
+        if (auto *label = dialog->findChild<QLabel *>())
+            prompt = label->text();
+        onScreen = dialog->screen()->availableGeometry().width() >= dialog->frameGeometry().width();
+        QTimer::singleShot(0, dialog, &QDialog::reject);
+    });
+    InputBox(QStringLiteral("Enter URL to .htm file:"), QStringLiteral("Title"), offered);
+
+    QVERIFY(driver.allStepsTaken());
+    QCOMPARE(driver.unexpected, QStringList());
+    QCOMPARE(prompt, QStringLiteral("Enter URL to .htm file:"));
+    QVERIFY(textWidth > 0);
+    QVERIFY2(
+        fieldRoom >= textWidth,
+        qPrintable(
+            QStringLiteral("%1 pixels of text in a field of %2").arg(textWidth).arg(fieldRoom)));
+    QVERIFY(onScreen);
 }
 
 void tst_DialogService::saveNameTooLongIsToldAndTheDialogStaysOpen()
