@@ -66,14 +66,15 @@ QStyle *narrowOptionStyle()
     return style;
 }
 
-// Screen readers announce the main window as a window (a frame) named by its caption. The web
-// browser below the client area is never seen, and its engine keeps telling that its page has the
-// keyboard: it is left out, so that a screen reader meets only the controls that the user sees.
-class AccessibleMainWindow final : public QAccessibleWidget
+// Screen readers announce the main window as a window (a frame) named by its caption, and its
+// client area as the pane that holds the controls. The web browser below the client area is never
+// seen, and its engine keeps telling that its page has the keyboard: it is left out, so that a
+// screen reader meets only the controls that the user sees.
+class AccessibleWithoutBrowser final : public QAccessibleWidget
 {
 public:
-    explicit AccessibleMainWindow(Form1 *form)
-        : QAccessibleWidget(form, QAccessible::Window)
+    AccessibleWithoutBrowser(QWidget *widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
     { }
 
     int childCount() const override { return int(children().size()); }
@@ -90,11 +91,10 @@ public:
 private:
     QList<QAccessibleInterface *> children() const
     {
-        const QWidget *unseen = static_cast<Form1 *>(widget())->WebBrowser1;
         QList<QAccessibleInterface *> shown;
         for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
             QAccessibleInterface *child = QAccessibleWidget::child(i);
-            if (child && (!unseen || child->object() != unseen))
+            if (child && !qobject_cast<WebBrowser *>(child->object()))
                 shown.append(child);
         }
         return shown;
@@ -105,7 +105,10 @@ QAccessibleInterface *accessibleMainWindow(const QString &className, QObject *ob
 {
     if (className == QLatin1String("Form1"))
         if (auto *form = qobject_cast<Form1 *>(object))
-            return new AccessibleMainWindow(form);
+            return new AccessibleWithoutBrowser(form, QAccessible::Window);
+    if (object && object->isWidgetType() && object->objectName() == QLatin1String("ClientArea")
+        && qobject_cast<Form1 *>(object->parent()))
+        return new AccessibleWithoutBrowser(static_cast<QWidget *>(object), QAccessible::Client);
     return nullptr;
 }
 
