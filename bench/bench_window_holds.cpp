@@ -2,7 +2,9 @@
 // documents go into the panes (untimed), "Find Differences" runs in display mode 1, then one
 // command is measured. A 10 ms timer ticks all along; the longest time between two ticks is the
 // longest hold of the event loop. One line, tab-separated, for bench/window_holds.sh:
-//   step <TAB> name <TAB> ms <TAB> longest hold ms <TAB> peak MB <TAB> note
+//   step <TAB> name <TAB> ms <TAB> longest hold ms <TAB> its processor ms <TAB> peak MB <TAB> note
+// The processor ms are the most processor time that the window's thread spent between two ticks:
+// on a busy machine the clock's hold grows with the load, the processor's does not.
 //
 //   bench_window_holds find A B            "Find Differences"; 1 s into it a click in document 1's
 //                                          pane, whose answer time is the note
@@ -15,6 +17,7 @@
 #include "app/form1.h"
 #include "loading/rtb_load.h"
 #include "platform/dialog_service.h"
+#include "platform/long_operation.h"
 #include "platform/rich_text_box.h"
 
 #include <QAbstractScrollArea>
@@ -32,6 +35,8 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+
+#include <time.h>
 
 namespace {
 
@@ -83,21 +88,49 @@ public:
     void restart()
     {
         m_last = m_clock.nsecsElapsed();
+        m_lastProcessor = threadProcessorNs();
         m_longest = 0;
+        m_longestProcessor = 0;
     }
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
+        const qint64 processor = threadProcessorNs();
         m_longest = std::max(m_longest, now - m_last);
+        const qint64 spent = processor - m_lastProcessor;
+        m_longestProcessor = std::max(m_longestProcessor, spent);
+        m_lastProcessor = processor;
+        // Where the long holds are, for whoever looks into them.
+        if (now - m_last > kReportedHold) {
+            const LongOperation *operation = LongOperation::current();
+            std::fprintf(stderr, "hold of %.0f ms (processor %.0f ms) at %.0f ms: %s %.3f\n",
+                         (now - m_last) / 1e6, spent / 1e6, now / 1e6,
+                         operation ? qPrintable(operation->activity()) : "no operation",
+                         operation ? operation->progress() : 0.0);
+        }
         m_last = now;
     }
     double longestMs() const { return m_longest / 1e6; }
+    // The most processor time that the window's thread spent between two ticks: the hold as an
+    // idle machine would see it, when other programs share the processors.
+    double longestProcessorMs() const { return m_longestProcessor / 1e6; }
 
 private:
+    static constexpr qint64 kReportedHold = 60'000'000;
+
     QElapsedTimer m_clock;
     QTimer m_timer;
+    static qint64 threadProcessorNs()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_lastProcessor = 0;
+    qint64 m_longestProcessor = 0;
 };
 
 // A click posted from another thread at a given moment, as the window system delivers one, and
@@ -156,8 +189,9 @@ template<typename Step, typename Note> void measure(Ticks &ticks, const char *na
     step();
     QApplication::processEvents();
     ticks.tick();
-    std::printf("step\t%s\t%lld\t%.1f\t%.0f\t%s\n", name, clock.elapsed(), ticks.longestMs(),
-                peakMegabytes(), qPrintable(note()));
+    std::printf("step\t%s\t%lld\t%.1f\t%.1f\t%.0f\t%s\n", name, clock.elapsed(),
+                ticks.longestMs(), ticks.longestProcessorMs(), peakMegabytes(),
+                qPrintable(note()));
     std::fflush(stdout);
 }
 
