@@ -37,11 +37,14 @@ Result runOnThread(Call call, std::atomic<double> *share)
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
     LongOperation::quitOnStop(loop);
-    // The work's share done goes to the innermost operation open now, from this thread alone.
+    // The work's share done goes to the innermost operation open now, from this thread alone; a
+    // handler that runs meanwhile may open one of its own, which ends before this wait does.
+    LongOperation *const operation = LongOperation::current();
     QTimer look;
-    if (share) {
+    if (share && operation) {
         look.setInterval(kProgressLookMs);
-        QObject::connect(&look, &QTimer::timeout, [share] { LongOperation::report(*share); });
+        QObject::connect(&look, &QTimer::timeout,
+                         [share, operation] { operation->setDone(*share); });
         look.start();
     }
     std::thread worker([shared, waiting, call = std::move(call)]() mutable {
@@ -69,8 +72,8 @@ Result runOnThread(Call call, std::atomic<double> *share)
         LongOperation::checkpoint();
     if (shared->failure)
         std::rethrow_exception(shared->failure);
-    if (share)
-        LongOperation::report(*share);
+    if (share && operation)
+        operation->setDone(*share);
     return std::move(*shared->result);
 }
 
