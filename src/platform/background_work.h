@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 
 #include <atomic>
 #include <exception>
@@ -17,12 +18,14 @@
 // long waits do: any handler may run meanwhile.
 namespace BackgroundWork {
 
-// Runs the work and hands back its result, or throws what it threw. The work looks at `stop` now
-// and then and gives up when it is set: when the innermost long operation is stopped, the wait
-// sets it, waits for the work to give up, and throws OperationStopped.
-template<typename Work> auto run(Work work)
+namespace Detail {
+
+// How often the wait passes the work's progress on to the long operation.
+constexpr int kProgressLookMs = 50;
+
+template<typename Result, typename Call>
+Result runOnThread(Call call, std::atomic<double> *share)
 {
-    using Result = decltype(work(std::declval<const std::atomic<bool> &>()));
     struct Shared
     {
         std::atomic<bool> stop {false};
@@ -34,9 +37,19 @@ template<typename Work> auto run(Work work)
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
     LongOperation::quitOnStop(loop);
-    std::thread worker([shared, waiting, work = std::move(work)]() mutable {
+    // The work's share done goes to the innermost operation open now, from this thread alone; a
+    // handler that runs meanwhile may open one of its own, which ends before this wait does.
+    LongOperation *const operation = LongOperation::current();
+    QTimer look;
+    if (share && operation) {
+        look.setInterval(kProgressLookMs);
+        QObject::connect(&look, &QTimer::timeout,
+                         [share, operation] { operation->setDone(*share); });
+        look.start();
+    }
+    std::thread worker([shared, waiting, call = std::move(call)]() mutable {
         try {
-            shared->result.emplace(work(shared->stop));
+            shared->result.emplace(call(shared->stop));
         } catch (...) {
             shared->failure = std::current_exception();
         }
@@ -54,11 +67,39 @@ template<typename Work> auto run(Work work)
     if (!shared->done)
         shared->stop = true;
     worker.join();
+    look.stop();
     if (LongOperation::stopRequested())
         LongOperation::checkpoint();
     if (shared->failure)
         std::rethrow_exception(shared->failure);
+    if (share && operation)
+        operation->setDone(*share);
     return std::move(*shared->result);
+}
+
+} // namespace Detail
+
+// Runs the work and hands back its result, or throws what it threw. The work looks at `stop` now
+// and then and gives up when it is set: when the innermost long operation is stopped, the wait
+// sets it, waits for the work to give up, and throws OperationStopped.
+template<typename Work> auto run(Work work)
+{
+    using Result = decltype(work(std::declval<const std::atomic<bool> &>()));
+    return Detail::runOnThread<Result>(std::move(work), nullptr);
+}
+
+// As run, for work that tells how far it is: it sets `done` (0 to 1) now and then, and the wait
+// reports it as the progress of the innermost long operation open.
+template<typename Work> auto runReporting(Work work)
+{
+    using Result = decltype(work(std::declval<const std::atomic<bool> &>(),
+                                 std::declval<std::atomic<double> &>()));
+    auto done = std::make_shared<std::atomic<double>>(0.0);
+    return Detail::runOnThread<Result>(
+        [work = std::move(work), done](const std::atomic<bool> &stop) mutable {
+            return work(stop, *done);
+        },
+        done.get());
 }
 
 } // namespace BackgroundWork

@@ -61,16 +61,18 @@ const std::vector<LongOperation *> &LongOperation::open() { return operations();
 
 void LongOperation::report(double done)
 {
-    LongOperation *operation = current();
-    if (!operation)
-        return;
-    const double progress = operation->m_stageFrom
-        + std::clamp(done, 0.0, 1.0) * (operation->m_stageTo - operation->m_stageFrom);
+    if (LongOperation *operation = current())
+        operation->setDone(done);
+}
+
+void LongOperation::setDone(double done)
+{
+    const double progress = m_stageFrom + std::clamp(done, 0.0, 1.0) * (m_stageTo - m_stageFrom);
     // A tenth of a percent is below what a progress bar shows.
-    if (std::abs(progress - operation->m_progress) < 0.001)
+    if (std::abs(progress - m_progress) < 0.001)
         return;
-    operation->m_progress = progress;
-    emit OperationMonitor::instance().progressed(operation);
+    m_progress = progress;
+    emit OperationMonitor::instance().progressed(this);
 }
 
 void LongOperation::setStage(const QString &activity, double from, double to)

@@ -38,6 +38,9 @@ public:
     // Ends the loop (a wait) once the operation that is innermost now is asked to stop.
     static void quitOnStop(QEventLoop &loop);
 
+    // Progress of this operation, as report gives it to the innermost one.
+    void setDone(double done);
+
     // Asks this operation to stop at its next checkpoint.
     void stop();
     // Asks every open operation to stop.

@@ -3,6 +3,7 @@
 #include <QMimeData>
 #include <QStringList>
 
+#include <cstring>
 #include <future>
 #include <memory>
 
@@ -146,10 +147,15 @@ QString plainText(const QString &text, int from, int to)
     return plain;
 }
 
-QString html(const QString &text, const std::vector<TextStore::ColourRun> &runs, int from, int to)
+namespace {
+
+// The HTML of [from, to), paragraph by paragraph: after each paragraph but the last, `done` is
+// told where the next one starts, and may take what is made so far out of `html`.
+template<typename Done>
+void makeHtml(QString &html, const QString &text, const std::vector<TextStore::ColourRun> &runs,
+              int from, int to, Done done)
 {
-    QString html = QLatin1String(kHead);
-    html.reserve(html.size() + qsizetype(to - from) * 2);
+    html += QLatin1String(kHead);
     auto run = runs.begin();
     for (int start = from;;) {
         qsizetype found = text.indexOf(QLatin1Char('\r'), start);
@@ -180,12 +186,94 @@ QString html(const QString &text, const std::vector<TextStore::ColourRun> &runs,
             html += QLatin1String("<br />");
         if (end == to) {
             html += QLatin1String("<!--EndFragment--></p></body></html>");
-            return html;
+            return;
         }
         html += QLatin1String("</p>\n");
         start = end + 1;
+        done(start);
     }
 }
+
+// About this many characters are made before they are encoded, and between two reports.
+constexpr qsizetype kSliceCharacters = qsizetype(1) << 20;
+
+// Mime data whose forms are all made already.
+class Ready final : public QMimeData
+{
+public:
+    explicit Ready(EncodedForms forms)
+        : m_forms(std::move(forms))
+    { }
+
+    QStringList formats() const override
+    {
+        return {QStringLiteral("text/plain"), QStringLiteral("text/html")};
+    }
+    bool hasFormat(const QString &mimeType) const override { return formats().contains(mimeType); }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        const QByteArray *bytes = mimeType == QLatin1String("text/plain") ? &m_forms.plain
+            : mimeType == QLatin1String("text/html")                     ? &m_forms.html
+                                                                         : nullptr;
+        if (!bytes)
+            return {};
+        // The bytes as they are for a program that asks for bytes; a text for one that asks
+        // for text.
+        if (type.id() == QMetaType::QString)
+            return QString::fromUtf8(*bytes);
+        return *bytes;
+    }
+
+private:
+    EncodedForms m_forms;
+};
+
+} // namespace
+
+QString html(const QString &text, const std::vector<TextStore::ColourRun> &runs, int from, int to)
+{
+    QString html;
+    html.reserve(qsizetype(std::strlen(kHead)) + qsizetype(to - from) * 2);
+    makeHtml(html, text, runs, from, to, [](int) {});
+    return html;
+}
+
+EncodedForms encodedForms(const QString &text, const std::vector<TextStore::ColourRun> &runs,
+                          int from, int to, const std::function<void(double)> &progress)
+{
+    // The plain text takes a fifth of the time of the HTML, and a fifth of the bar.
+    constexpr double kPlainShare = 0.2;
+    const double length = std::max(to - from, 1);
+    EncodedForms forms;
+    forms.plain.reserve(to - from);
+    for (int start = from; start < to;) {
+        int end = int(std::min<qsizetype>(to, start + kSliceCharacters));
+        // A surrogate pair stays whole in one slice.
+        if (end < to && text.at(end - 1).isHighSurrogate())
+            ++end;
+        forms.plain += plainText(text, start, end).toUtf8();
+        start = end;
+        if (progress)
+            progress(kPlainShare * (start - from) / length);
+    }
+    QString made;
+    makeHtml(made, text, runs, from, to, [&](int next) {
+        if (made.size() < kSliceCharacters)
+            return;
+        forms.html += made.toUtf8();
+        made.clear();
+        if (progress)
+            progress(kPlainShare + (1 - kPlainShare) * (next - from) / length);
+    });
+    forms.html += made.toUtf8();
+    if (progress)
+        progress(1);
+    return forms;
+}
+
+QMimeData *readyMimeData(EncodedForms forms) { return new Ready(std::move(forms)); }
 
 QMimeData *mimeData(const TextStore &store, int from, int to, bool ahead)
 {

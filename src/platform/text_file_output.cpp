@@ -2,6 +2,7 @@
 
 #include "platform/failure.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -172,6 +173,22 @@ bool writeAtomically(const QString &path, const QByteArray &bytes)
     return true;
 }
 
+// As writeAtomically, with the content made straight into the new file: a failure or a stop while
+// it is made (anything `produce` throws) removes the new file and leaves the old one as it was.
+bool produceAtomically(const QString &path, const std::function<void(QIODevice &)> &produce)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (QFileInfo(path).isFile() && ::access(QFile::encodeName(path).constData(), W_OK) == 0)
+            return false;
+        fail(path, file.errorString());
+    }
+    produce(file);
+    if (!file.commit())
+        fail(path, file.errorString());
+    return true;
+}
+
 } // namespace
 
 void PrintWholeFile(const QString &path, const QString &text)
@@ -186,6 +203,17 @@ void WriteWholeFile(const QString &path, const QByteArray &bytes)
     if (replaceable(path) && writeAtomically(path, bytes))
         return;
     writeInPlace(path, bytes);
+}
+
+void WriteWholeFileFrom(const QString &path, const std::function<void(QIODevice &)> &produce)
+{
+    if (replaceable(path) && produceAtomically(path, produce))
+        return;
+    // A file written in place gets its content whole, once it is all made.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    produce(buffer);
+    writeInPlace(path, buffer.data());
 }
 
 } // namespace TextFileOutput

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 // Sequential text file output: a file opened for output, written in one print and closed.
 namespace TextFileOutput {
 
@@ -17,5 +21,10 @@ namespace TextFileOutput {
 void PrintWholeFile(const QString &path, const QString &text);
 // Replaces the whole file with exactly these bytes, in the same careful way.
 void WriteWholeFile(const QString &path, const QByteArray &bytes);
+// Replaces the whole file with what `produce` writes to the device it is given, in the same
+// careful way: a missing or replaceable file gets the bytes in a new file beside it as they are
+// made, renamed over it once complete; anything `produce` throws removes that new file and leaves
+// the old one untouched. A file written in place gets the bytes once they are all made.
+void WriteWholeFileFrom(const QString &path, const std::function<void(QIODevice &)> &produce);
 
 } // namespace TextFileOutput

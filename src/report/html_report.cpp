@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QTemporaryFile>
 
+#include <functional>
 #include <memory>
 
 namespace Report {
@@ -162,8 +163,66 @@ QString anchorOf(int number)
     return number > 0 ? QStringLiteral("p%1").arg(number) : QStringLiteral("c");
 }
 
+qsizetype &chunkCharacters()
+{
+    static qsizetype characters = qsizetype(1) << 20;
+    return characters;
+}
+
+// A section as it is made: its text goes to the file in chunks of about a megabyte, encoded as
+// they come, so that a section of a million lines is never whole in memory. The chunks end only
+// between two appended pieces, and never between the two halves of a surrogate pair, so the bytes
+// are those of the whole section encoded at once.
+class Sink
+{
+public:
+    using Progress = std::function<void(double)>;
+
+    Sink(QIODevice &file, const Progress &progress, qint64 lines)
+        : m_file(file)
+        , m_progress(progress)
+        , m_lines(std::max<qint64>(lines, 1))
+    { }
+
+    template<typename Text> Sink &operator+=(const Text &text)
+    {
+        m_buffer += text;
+        if (m_buffer.size() >= chunkCharacters())
+            flush(false);
+        return *this;
+    }
+
+    // One more line of the section's lines done: reported now and then.
+    void lineDone()
+    {
+        if (++m_done % kLinesPerReport == 0 && m_progress)
+            m_progress(double(m_done) / double(m_lines));
+    }
+
+    void flush(bool whole)
+    {
+        qsizetype length = m_buffer.size();
+        if (!whole && length > 0 && m_buffer.at(length - 1).isHighSurrogate())
+            --length;
+        const QByteArray bytes = QStringView(m_buffer).left(length).toUtf8();
+        if (m_file.write(bytes) != bytes.size())
+            throw Failure(QStringLiteral("cannot keep the report's pages in a temporary file: %1")
+                              .arg(m_file.errorString()));
+        m_buffer.remove(0, length);
+    }
+
+private:
+    static constexpr qint64 kLinesPerReport = 1024;
+
+    QIODevice &m_file;
+    const Progress &m_progress;
+    qint64 m_lines;
+    qint64 m_done = 0;
+    QString m_buffer;
+};
+
 // The list of a document's missing lines, each linked to its place in the full text.
-void appendList(QString &html, const TextComparison::ComparedDocument &document, int number,
+void appendList(Sink &html, const TextComparison::ComparedDocument &document, int number,
                 const QString &anchor, Explainer &explainer)
 {
     html += QStringLiteral("<h3>Lines of document %1 missing from document %2 (%3)</h3>\n")
@@ -182,12 +241,13 @@ void appendList(QString &html, const TextComparison::ComparedDocument &document,
                          QString::number(number));
         html += EscapeHtmlText(text);
         html += QLatin1String("</a></li>\n");
+        html.lineDone();
     });
     html += QLatin1String("</ol>\n");
 }
 
 // The full text: every line in its place, numbered, with the red that the window gives it.
-void appendFullText(QString &html, const TextComparison::ComparedDocument &document, int number,
+void appendFullText(Sink &html, const TextComparison::ComparedDocument &document, int number,
                     const QString &anchor, Explainer &explainer)
 {
     const std::vector<TextRange> red = TextComparison::redRanges(document);
@@ -232,6 +292,7 @@ void appendFullText(QString &html, const TextComparison::ComparedDocument &docum
             html += QLatin1String("</span>");
         }
         html += QLatin1String("</li>\n");
+        html.lineDone();
     }
     html += QLatin1String("</ol>\n");
 }
@@ -279,6 +340,16 @@ HtmlReport::HtmlReport(QString title, Rules::RuleSet rules)
     , m_rules(std::move(rules))
 { }
 
+void HtmlReport::setProgress(std::function<void(double)> progress)
+{
+    m_progress = std::move(progress);
+}
+
+void HtmlReport::setChunkCharacters(qsizetype characters)
+{
+    chunkCharacters() = std::max<qsizetype>(characters, 1);
+}
+
 QString HtmlReport::styleSheet() { return QString::fromLatin1(kStyleSheet); }
 
 QString HtmlReport::contentSecurityPolicy()
@@ -300,7 +371,21 @@ void HtmlReport::add(const PairOutcome &outcome)
     summary.anchor = anchorOf(outcome.number);
     summary.status = outcome.comparison ? outcome.comparison->status() : 2;
 
-    QString html = QStringLiteral("<section id=\"%1\">\n").arg(summary.anchor);
+    if (!m_sections) {
+        m_sections = std::make_unique<QTemporaryFile>(DownloadFolders::TemporaryFolder()
+                                                      + QStringLiteral("/vantorel-report-XXXXXX"));
+        if (!m_sections->open())
+            throw Failure(QStringLiteral("cannot keep the report's pages in a temporary file: %1")
+                              .arg(m_sections->errorString()));
+    }
+    qint64 lines = 0;
+    if (outcome.comparison) {
+        for (const TextComparison::ComparedDocument *document :
+             {&outcome.comparison->one, &outcome.comparison->two})
+            lines += document->missingCount + qint64(document->lines.size());
+    }
+    Sink html(*m_sections, m_progress, lines);
+    html += QStringLiteral("<section id=\"%1\">\n").arg(summary.anchor);
     const QString names = outcome.name2.isEmpty()
         ? nameSpan(outcome.name1)
         : QStringLiteral("%1 and %2").arg(nameSpan(outcome.name1), nameSpan(outcome.name2));
@@ -335,18 +420,8 @@ void HtmlReport::add(const PairOutcome &outcome)
         appendFullText(html, comparison.two, 2, summary.anchor, explainer);
         html += QLatin1String("</div>\n</div>\n</section>\n");
     }
+    html.flush(true);
     m_summaries.append(summary);
-    if (!m_sections) {
-        m_sections = std::make_unique<QTemporaryFile>(DownloadFolders::TemporaryFolder()
-                                                      + QStringLiteral("/vantorel-report-XXXXXX"));
-        if (!m_sections->open())
-            throw Failure(QStringLiteral("cannot keep the report's pages in a temporary file: %1")
-                              .arg(m_sections->errorString()));
-    }
-    const QByteArray bytes = html.toUtf8();
-    if (m_sections->write(bytes) != bytes.size())
-        throw Failure(QStringLiteral("cannot keep the report's pages in a temporary file: %1")
-                          .arg(m_sections->errorString()));
 }
 
 HtmlReport::~HtmlReport() = default;
@@ -409,11 +484,14 @@ void HtmlReport::write(QIODevice &device) const
     if (m_sections) {
         if (!m_sections->flush() || !m_sections->seek(0))
             throw Failure(m_sections->errorString());
+        const qint64 size = std::max<qint64>(m_sections->size(), 1);
         while (!m_sections->atEnd()) {
             const QByteArray chunk = m_sections->read(1 << 20);
             if (chunk.isEmpty())
                 throw Failure(m_sections->errorString());
             put(chunk);
+            if (m_progress)
+                m_progress(double(m_sections->pos()) / double(size));
         }
         m_sections->seek(m_sections->size());
     }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -54,12 +55,20 @@ public:
     // that file cannot be written.
     void add(const PairOutcome &outcome);
 
+    // Told the share done (0 to 1) of each add, then of each write, now and then; it may throw to
+    // end the work there (a stop), which leaves the report unusable.
+    void setProgress(std::function<void(double)> progress);
+
     // Writes the whole report, in UTF-8, to the device: with more than one pair, or any pair
     // from a pairs file, a summary table comes before the sections. Throws Failure when the
     // report cannot be read back or written.
     void write(QIODevice &device) const;
     // The whole report in memory.
     QByteArray html() const;
+
+    // A section goes to its temporary file in chunks of about this many characters (a
+    // megabyte unless changed); the bytes of the report do not depend on it.
+    static void setChunkCharacters(qsizetype characters);
 
     // The report's style sheet and the Content-Security-Policy that admits it alone.
     static QString styleSheet();
@@ -81,6 +90,7 @@ private:
     QList<Summary> m_summaries;
     std::unique_ptr<QTemporaryFile> m_sections;
     bool m_fromPairs = false;
+    std::function<void(double)> m_progress;
 };
 
 // Text as it goes into HTML: escaped so that it is never markup, each unseen character (see

@@ -64,18 +64,28 @@ void tst_CopyCommands::copiesVisiblePane_data()
     QTest::addColumn<QString>("plainText");
     QTest::addColumn<QString>("red");
     QTest::addColumn<int>("selectionLength");
+    QTest::addColumn<bool>("store");
 
     // Document 1 leaves the caret at the start; document 2 leaves the whole text selected.
     QTest::newRow("1: mode 1 copies the document with its red lines")
         << 1 << 1 << "one\ntwo\nthree\n"
-        << "two" << 0;
+        << "two" << 0 << false;
     QTest::newRow("1: mode 2 copies the list") << 1 << 2 << "two\n"
-                                               << "" << 0;
+                                               << "" << 0 << false;
     QTest::newRow("2: mode 1 copies the document with its red lines")
         << 2 << 1 << "one\ntwo\nthree\n"
-        << "two" << 14;
+        << "two" << 14 << false;
     QTest::newRow("2: mode 2 copies the list") << 2 << 2 << "two\n"
-                                               << "" << 4;
+                                               << "" << 4 << false;
+    // Panes that keep their texts in stores, as large documents do, copy the same.
+    QTest::newRow("1: mode 1, store") << 1 << 1 << "one\ntwo\nthree\n"
+                                      << "two" << 0 << true;
+    QTest::newRow("1: mode 2, store") << 1 << 2 << "two\n"
+                                      << "" << 0 << true;
+    QTest::newRow("2: mode 1, store") << 2 << 1 << "one\ntwo\nthree\n"
+                                      << "two" << 14 << true;
+    QTest::newRow("2: mode 2, store") << 2 << 2 << "two\n"
+                                      << "" << 4 << true;
 }
 
 void tst_CopyCommands::copiesVisiblePane()
@@ -85,9 +95,14 @@ void tst_CopyCommands::copiesVisiblePane()
     QFETCH(QString, plainText);
     QFETCH(QString, red);
     QFETCH(int, selectionLength);
+    QFETCH(bool, store);
 
     Form1 form;
     RichTextBox *fullText = form.fullTextPane(document);
+    if (store) {
+        fullText->setStorage(RichTextBox::Storage::Store);
+        form.differencePane(document)->setStorage(RichTextBox::Storage::Store);
+    }
     fullText->setText(QStringLiteral("one\rtwo\rthree\r"));
     fullText->colourRanges({{4, 4}}, Qt::red);
     form.differencePane(document)->setText(QStringLiteral("two\r"));
@@ -103,9 +118,12 @@ void tst_CopyCommands::copiesVisiblePane()
     QVERIFY(copied->hasHtml());
     QCOMPARE(redText(copied->html()), red);
     RichTextBox *copiedPane = mode == 1 ? fullText : form.differencePane(document);
+    QCOMPARE(copiedPane->holdsStore(), store);
     QCOMPARE(copiedPane->SelStart(), 0);
     QCOMPARE(copiedPane->SelLength(), selectionLength);
-    QCOMPARE(copiedPane->textCursor().position(), selectionLength);
+    // A store keeps its own caret; Qt's cursor is that of the document.
+    if (!store)
+        QCOMPARE(copiedPane->textCursor().position(), selectionLength);
 }
 
 void tst_CopyCommands::emptyPaneCopiesWithoutMessage_data()

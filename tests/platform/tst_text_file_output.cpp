@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
@@ -90,6 +91,8 @@ private slots:
     void fifoWithoutReaderIsRefused();
     void failedInPlaceWriteKeepsTheOldContent();
     void inPlaceWriteWithoutRoomTouchesNothing();
+    void producedContentReplacesOnlyWhenComplete_data();
+    void producedContentReplacesOnlyWhenComplete();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -285,6 +288,64 @@ void tst_TextFileOutput::inPlaceWriteWithoutRoomTouchesNothing()
     QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     QCOMPARE(after.st_nlink, nlink_t(2));
+}
+
+void tst_TextFileOutput::producedContentReplacesOnlyWhenComplete_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("completes");
+    QTest::newRow("missing file, complete") << QStringLiteral("missing") << true;
+    QTest::newRow("missing file, given up") << QStringLiteral("missing") << false;
+    QTest::newRow("file of its own, complete") << QStringLiteral("own") << true;
+    QTest::newRow("file of its own, given up") << QStringLiteral("own") << false;
+    QTest::newRow("file with a second name, complete") << QStringLiteral("hard link") << true;
+    QTest::newRow("file with a second name, given up") << QStringLiteral("hard link") << false;
+}
+
+void tst_TextFileOutput::producedContentReplacesOnlyWhenComplete()
+{
+    // Content made piece by piece, as a report is: the file gets all of it, or keeps what it had
+    // when the making gives up part way (a stop), with no new file left beside it.
+    QFETCH(QString, kind);
+    QFETCH(bool, completes);
+    const QString target = path(QStringLiteral("result.html"));
+    const QByteArray old("the old content\n");
+    QStringList names;
+    if (kind != QLatin1String("missing")) {
+        TestFiles::write(target, old);
+        names.append(QStringLiteral("result.html"));
+    }
+    if (kind == QLatin1String("hard link")) {
+        const QString second = path(QStringLiteral("second.html"));
+        QVERIFY(::link(QFile::encodeName(target).constData(),
+                       QFile::encodeName(second).constData())
+                == 0);
+        names.append(QStringLiteral("second.html"));
+    }
+    const QByteArray piece(70000, 'x');
+    bool gaveUp = false;
+    try {
+        TextFileOutput::WriteWholeFileFrom(target, [&](QIODevice &device) {
+            for (int i = 0; i < 20; ++i) {
+                QCOMPARE(device.write(piece), piece.size());
+                if (!completes && i == 10)
+                    throw std::runtime_error("given up");
+            }
+        });
+    } catch (const std::runtime_error &) {
+        gaveUp = true;
+    }
+    QCOMPARE(gaveUp, !completes);
+    if (completes && kind == QLatin1String("missing"))
+        names.append(QStringLiteral("result.html"));
+    names.sort();
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), names);
+    if (completes)
+        QCOMPARE(TestFiles::read(target), piece.repeated(20));
+    else if (kind != QLatin1String("missing"))
+        QCOMPARE(TestFiles::read(target), old);
+    if (kind == QLatin1String("hard link"))
+        QCOMPARE(TestFiles::read(path(QStringLiteral("second.html"))), TestFiles::read(target));
 }
 
 QTEST_MAIN(tst_TextFileOutput)
