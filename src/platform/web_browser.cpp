@@ -102,6 +102,7 @@ LoadEnd loadEndOf(const QWebEngineLoadingInfo &info)
     end.httpStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
     end.errorCode = info.errorCode();
     end.errorString = info.errorString();
+    end.errorPage = info.isErrorPage();
     return end;
 }
 

@@ -28,13 +28,15 @@ constexpr const char *kReadBodyText = R"js(
 })()
 )js";
 
-// Runs a read script (%1) whose answer holds the text. A text longer than a slice (%2) is kept
-// in the isolated world to be taken in slices: one string of a large page would cost the engine
-// and the window a copy of hundreds of megabytes each, and hold the window while it is
-// converted. A shorter one comes at once, so that a page that navigates itself cannot come
-// between two slices.
+// Runs a read script (%1) whose answer holds the text, and tells whether the parser had come to
+// the end of the document's data as the text was taken (its readyState is no longer "loading"). A
+// text longer than a slice (%2) is kept in the isolated world to be taken in slices: one string of
+// a large page would cost the engine and the window a copy of hundreds of megabytes each, and hold
+// the window while it is converted. A shorter one comes at once, so that a page that navigates
+// itself cannot come between two slices.
 constexpr const char *kKeepLongText = R"js(
 (function (answer, sliceSize) {
+    answer.readyState = document.readyState;
     if (typeof answer.text === 'string' && answer.text.length > sliceSize) {
         self.pageTextForReading = answer.text;
         answer.length = answer.text.length;
@@ -80,6 +82,7 @@ constexpr qint64 kCharactersPerSecondOfBound = 100000;
 
 QString WebBrowser::DocumentBodyInnerText()
 {
+    m_textWhole = false;
     if (m_helperLoad) {
         if (!m_helperLoad->isDone())
             throw Failure(QStringLiteral("No page arrived from %1 within %2 seconds")
@@ -88,6 +91,7 @@ QString WebBrowser::DocumentBodyInnerText()
         WebPageHelper::Answer &answer = m_helperLoad->answer();
         if (answer.failure)
             throw *answer.failure;
+        m_textWhole = answer.whole;
         return answer.text;
     }
     if (m_rendererGone)
@@ -129,8 +133,12 @@ QString WebBrowser::DocumentBodyInnerText()
             QStringLiteral("The document at %1 has no body, so it has no text that a reader sees")
                 .arg(LocationURL().toDisplayString()));
     m_textScope.checkAnswer(result, LocationURL());
-    if (!result.contains(QStringLiteral("length")))
+    const bool parsed
+        = result.value(QStringLiteral("readyState")).toString() != QLatin1String("loading");
+    if (!result.contains(QStringLiteral("length"))) {
+        m_textWhole = parsed && !loadCutShort();
         return result.value(QStringLiteral("text")).toString();
+    }
     const qint64 length = result.value(QStringLiteral("length")).toLongLong();
     MemoryBudget::ensureRoomFor(length * 4,
                                 QStringLiteral("The text of the page at %1 (%2 characters)")
@@ -139,7 +147,7 @@ QString WebBrowser::DocumentBodyInnerText()
     QString text;
     text.reserve(length);
     while (text.size() < length) {
-        LongOperation::report(double(text.size()) / double(length));
+        emit textReadProgress(text.size(), length);
         const QString slice
             = runScript(QString::fromLatin1(kTextSlice).arg(text.size()).arg(kTextSliceCharacters),
                         m_scriptBound)
@@ -149,8 +157,20 @@ QString WebBrowser::DocumentBodyInnerText()
                               .arg(LocationURL().toDisplayString()));
         text += slice;
     }
+    emit textReadProgress(length, length);
     runScript(QString::fromLatin1(kForgetText), m_scriptBound);
+    // The engine's word on the load may have come while the slices were taken.
+    m_textWhole = parsed && !loadCutShort();
     return text;
+}
+
+bool WebBrowser::loadCutShort() const
+{
+    // A load that ended without the engine's error page in the page's place, yet did not
+    // succeed, ended with part of the document shown: the page stopped it, or its transfer broke
+    // off.
+    return m_lastLoadEnd && !m_lastLoadEnd->errorPage
+        && m_lastLoadEnd->status != LoadEnd::Status::Succeeded;
 }
 
 QVariant WebBrowser::runScript(const QString &script, std::chrono::milliseconds bound)
