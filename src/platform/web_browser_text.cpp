@@ -5,9 +5,11 @@
 #include "platform/long_operation.h"
 #include "platform/memory_budget.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QVariantMap>
 #include <QWebEnginePage>
@@ -16,6 +18,9 @@
 #include <memory>
 
 // The text read: the body's innerText (or the scope's part of it), from a world of its own.
+
+// How long each step of a text read took; off unless asked for (where a large page's time goes).
+Q_LOGGING_CATEGORY(lcTextRead, "vantorel.textread", QtWarningMsg)
 
 namespace {
 
@@ -114,11 +119,15 @@ QString WebBrowser::DocumentBodyInnerText()
     // A large document may keep the engine busy for a while after its load (its parse, a
     // collection of its garbage): the count waits as long as the read of a text of the file's
     // size would.
+    QElapsedTimer clock;
+    clock.start();
     const QString file = LocalPages::fileUrl(current->url()).toLocalFile();
     const qint64 fileBytes = file.isEmpty() ? 0 : QFileInfo(file).size();
     const QVariant characters
         = runScript(QString::fromLatin1(kCountCharacters),
                     m_scriptBound + std::chrono::seconds(fileBytes / kCharactersPerSecondOfBound));
+    qCDebug(lcTextRead, "counted %lld characters: %lld ms", characters.toLongLong(),
+            clock.restart());
     const std::chrono::milliseconds textBound = m_scriptBound
         + std::chrono::seconds(characters.toLongLong() / kCharactersPerSecondOfBound);
     const QString read
@@ -128,6 +137,8 @@ QString WebBrowser::DocumentBodyInnerText()
                         .arg(read.trimmed(), QString::number(kTextSliceCharacters)),
                     textBound)
               .toMap();
+    qCDebug(lcTextRead, "read the text (%s): %lld ms",
+            qPrintable(result.value(QStringLiteral("readyState")).toString()), clock.restart());
     if (!result.value(QStringLiteral("hasBody")).toBool())
         throw Failure(
             QStringLiteral("The document at %1 has no body, so it has no text that a reader sees")
@@ -156,6 +167,7 @@ QString WebBrowser::DocumentBodyInnerText()
             throw Failure(QStringLiteral("The page at %1 gave only part of its text")
                               .arg(LocationURL().toDisplayString()));
         text += slice;
+        qCDebug(lcTextRead, "slice to %lld: %lld ms", qint64(text.size()), clock.restart());
     }
     emit textReadProgress(length, length);
     runScript(QString::fromLatin1(kForgetText), m_scriptBound);
@@ -166,10 +178,10 @@ QString WebBrowser::DocumentBodyInnerText()
 
 bool WebBrowser::loadCutShort() const
 {
-    // A load that ended without the engine's error page in the page's place, yet did not
-    // succeed, ended with part of the document shown: the page stopped it, or its transfer broke
-    // off.
-    return m_lastLoadEnd && !m_lastLoadEnd->errorPage
+    // A load that did not succeed, with neither the engine's error page nor the server's page for
+    // an error status in its place, ended with part of the document shown: the page stopped it,
+    // or its transfer broke off.
+    return m_lastLoadEnd && !m_lastLoadEnd->errorPage && !m_lastLoadEnd->httpStatus
         && m_lastLoadEnd->status != LoadEnd::Status::Succeeded;
 }
 

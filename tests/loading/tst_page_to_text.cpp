@@ -51,8 +51,8 @@ private slots:
     void unsettledPageEndsWithinTheBound_data();
     void unsettledPageEndsWithinTheBound();
     void newLoadRestartsTheSettle();
-    void pageThatArrivedWholeIsCompleteAfterTheWaitBound_data();
-    void pageThatArrivedWholeIsCompleteAfterTheWaitBound();
+    void pageThatArrivedWholeIsComplete_data();
+    void pageThatArrivedWholeIsComplete();
     void pageCutShortIsIncomplete_data();
     void pageCutShortIsIncomplete();
     void longTextReadShowsTheCharactersRead_data();
@@ -507,32 +507,44 @@ void tst_PageToText::newLoadRestartsTheSettle()
 QTEST_MAIN(tst_PageToText)
 #include "tst_page_to_text.moc"
 
-void tst_PageToText::pageThatArrivedWholeIsCompleteAfterTheWaitBound_data()
+void tst_PageToText::pageThatArrivedWholeIsComplete_data()
 {
     QTest::addColumn<bool>("served");
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected");
     // The page's script holds the engine for longer than the wait bound, as the parse of a very
     // large page does: no progress shows, the wait ends at its bound, and the rest of the page
     // still arrives before its text is taken.
-    QTest::newRow("served") << true;
-    QTest::newRow("local file") << false;
-}
-
-void tst_PageToText::pageThatArrivedWholeIsCompleteAfterTheWaitBound()
-{
-    QFETCH(bool, served);
-    const QByteArray html = "<html><body><p>before</p><script>"
+    const QByteArray held = "<html><body><p>before</p><script>"
                             "var end = Date.now() + 4000; while (Date.now() < end) {}"
                             "</script><p>after</p></body></html>";
+    QTest::newRow("held past the wait bound, served")
+        << true << held << 200 << QStringLiteral("before\n\nafter");
+    QTest::newRow("held past the wait bound, local file")
+        << false << held << 200 << QStringLiteral("before\n\nafter");
+    // The load fails, but with the server's own page whole in its place.
+    QTest::newRow("server's page for an error status")
+        << true << QByteArray("<html><body><p>No such page here</p></body></html>") << 404
+        << QStringLiteral("No such page here");
+}
+
+void tst_PageToText::pageThatArrivedWholeIsComplete()
+{
+    QFETCH(bool, served);
+    QFETCH(QByteArray, html);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
     LoopbackServer server;
-    server.route("/held", LoopbackServer::page(html));
+    server.route("/page", LoopbackServer::page(html, status));
     const QString address
-        = served ? server.url("/held") : pagePath(QStringLiteral("held.htm"), html);
+        = served ? server.url("/page") : pagePath(QStringLiteral("whole.htm"), html);
     m_browser->setWaitBound(std::chrono::milliseconds(1000));
     const auto restore
         = qScopeGuard([this] { m_browser->setWaitBound(WebBrowser::kDefaultWaitBound); });
 
     const HTML::PageText page = HTML::ReadPageText(*m_browser, address);
-    QCOMPARE(page.text, QStringLiteral("before\n\nafter"));
+    QCOMPARE(page.text, expected);
     QVERIFY(page.complete);
 }
 
@@ -567,7 +579,12 @@ void tst_PageToText::pageCutShortIsIncomplete()
     const auto restore
         = qScopeGuard([this] { m_browser->setWaitBound(WebBrowser::kDefaultWaitBound); });
 
-    const HTML::PageText page = HTML::ReadPageText(*m_browser, server.url("/cut"));
+    HTML::PageText page;
+    try {
+        page = HTML::ReadPageText(*m_browser, server.url("/cut"));
+    } catch (const Failure &failure) {
+        QFAIL(qPrintable(failure.description()));
+    }
     QVERIFY2(page.text.startsWith(expectedPart), qPrintable(page.text));
     QVERIFY(!page.text.contains(QStringLiteral("never shown")));
     QVERIFY(!page.complete);

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -23,7 +24,7 @@ public:
         enum class Kind {
             Complete, // the whole response, then the connection closes
             Stall, // the status line, headers and the body given, then nothing more, ever
-            BreakOff, // as Stall, then the connection closes with the body short of its length
+            BreakOff, // as Stall, then, once the page has shown, the connection closes
             Silent, // the request is read and never answered
         };
         Kind kind = Kind::Complete;
@@ -104,8 +105,9 @@ private:
             head += "Content-Length: " + QByteArray::number(answer.body.size() + 100000) + "\r\n";
             socket->write(head + "\r\n" + answer.body);
             socket->flush();
+            // Closed a moment later: the engine has shown the part that came, as a page.
             if (answer.kind == Answer::Kind::BreakOff)
-                socket->disconnectFromHost();
+                QTimer::singleShot(300, socket, [socket] { socket->disconnectFromHost(); });
             return;
         }
         head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
