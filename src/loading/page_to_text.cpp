@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QStringEncoder>
 
 #include <cerrno>
@@ -88,6 +90,15 @@ void writeInParts(const QString &path, const QString &text, const std::atomic<bo
     file.close();
 }
 
+// "12.3 of 58.9 million characters": how much of a long text has been read.
+QString charactersRead(qint64 read, qint64 total)
+{
+    const QLocale locale;
+    return QStringLiteral("%1 of %2 million characters")
+        .arg(locale.toString(double(read) / 1e6, 'f', 1),
+             locale.toString(double(total) / 1e6, 'f', 1));
+}
+
 } // namespace
 
 void WritePageTextFile(const QString &path, const QString &text)
@@ -108,9 +119,22 @@ PageText FinishPageText(WebBrowser &browser)
     PageText page;
     try {
         // The wait lets the event loop run; other commands may start in between.
-        page.complete = browser.WaitWhileLoading();
-        LongOperation::setStage(QStringLiteral("Reading the page's text"), 0.5, 0.8);
+        browser.WaitWhileLoading();
+        const QString reading = QStringLiteral("Reading the page's text");
+        LongOperation::setStage(reading, 0.5, 0.8);
+        // A long text comes in slices: the bar moves with the characters read.
+        const QMetaObject::Connection sliced = QObject::connect(
+            &browser, &WebBrowser::textReadProgress, [&reading](qint64 read, qint64 total) {
+                LongOperation::describe(reading
+                                        + QStringLiteral(" (%1)").arg(charactersRead(read, total)));
+                LongOperation::report(double(read) / double(total));
+            });
+        const auto disconnect = qScopeGuard([&sliced] { QObject::disconnect(sliced); });
         page.text = browser.DocumentBodyInnerText();
+        // Whether the page had finished loading is known from the document as its text was
+        // taken, not from how long the wait took: a large page can keep the engine too busy to
+        // show its progress, and still arrive whole.
+        page.complete = browser.textTakenWhole();
     } catch (...) {
         browser.Stop();
         throw;

@@ -10,7 +10,9 @@ namespace HTML {
 struct PageText
 {
     QString text; // the body's innerText as the engine gives it, a NUL shown as U+FFFD
-    bool complete = true; // false when the text was taken before the page completed (bound reached)
+    // false when the text was taken from a page that had not arrived whole: a bound was reached
+    // while it still arrived, or its load was cut short (WebBrowser::textTakenWhole)
+    bool complete = true;
 };
 
 // Opens the address in the browser, waits for it to complete, takes the body's text and leaves the

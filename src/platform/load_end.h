@@ -13,4 +13,6 @@ struct LoadEnd
     bool httpStatus = false;
     int errorCode = 0;
     QString errorString;
+    // The engine shows its own error page in place of the page (nothing of the page arrived).
+    bool errorPage = false;
 };

@@ -88,6 +88,15 @@ void LongOperation::setStage(const QString &activity, double from, double to)
     emit OperationMonitor::instance().progressed(operation);
 }
 
+void LongOperation::describe(const QString &activity)
+{
+    LongOperation *operation = current();
+    if (!operation || operation->m_activity == activity)
+        return;
+    operation->m_activity = activity;
+    emit OperationMonitor::instance().progressed(operation);
+}
+
 void LongOperation::checkpoint()
 {
     if (stopRequested()) {

@@ -32,6 +32,8 @@ public:
     // is doing. A share of the whole can be given to a stage, whose reports then fill only it.
     static void report(double done);
     static void setStage(const QString &activity, double from, double to);
+    // Says what the innermost operation is doing, within its stage, without moving its progress.
+    static void describe(const QString &activity);
     // Throws OperationStopped when the user has stopped the innermost operation.
     static void checkpoint();
     static bool stopRequested();

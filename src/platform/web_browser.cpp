@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QStringConverter>
@@ -36,6 +37,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_DECLARE_LOGGING_CATEGORY(lcTextRead)
 
 namespace {
 
@@ -106,6 +109,7 @@ LoadEnd loadEndOf(const QWebEngineLoadingInfo &info)
     end.httpStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
     end.errorCode = info.errorCode();
     end.errorString = info.errorString();
+    end.errorPage = info.isErrorPage();
     return end;
 }
 
@@ -370,6 +374,9 @@ void WebBrowser::checkProgress()
 
 void WebBrowser::endWait(bool completed)
 {
+    if (!m_waitOver)
+        qCDebug(lcTextRead, "the wait ended %s after %lld ms",
+                completed ? "with the page complete" : "at a bound", m_loadClock.elapsed());
     if (m_progressCheck)
         m_progressCheck->stop();
     if (m_waitOver)

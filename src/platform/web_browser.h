@@ -123,6 +123,12 @@ public:
     // page tried a navigation that was refused (its message says which), when the document has
     // no body, or when it does not answer within the script bound.
     QString DocumentBodyInnerText();
+    // Whether the document had arrived whole when DocumentBodyInnerText last gave its text: its
+    // parser had come to the end of its data and the engine did not cut its load short (a
+    // transfer broken off, a load stopped). The wait's bounds count time without visible
+    // progress, and a large page can keep the engine too busy to show any while it still
+    // arrives whole: whether its text is whole is known only when the text is taken.
+    bool textTakenWhole() const { return m_textWhole; }
     // The parts of every page whose text DocumentBodyInnerText reads; the whole body by default.
     // It also throws Failure when the scope's selectors match nothing or cannot be used.
     void setTextScope(const PageScope &scope) { m_textScope = scope; }
@@ -156,6 +162,9 @@ signals:
     void navigationEnded();
     // The wait for the current load has come to an end (see loadWaitOver).
     void loadWaitEnded();
+    // DocumentBodyInnerText has taken `read` of the text's `total` characters; told before each
+    // slice of a long text and once at its end.
+    void textReadProgress(qint64 read, qint64 total);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -188,6 +197,8 @@ private:
     // Runs a script in the isolated world and waits for its answer, letting the event loop run.
     // Throws Failure when none comes within the bound, and OperationStopped at a stop.
     QVariant runScript(const QString &script, std::chrono::milliseconds bound);
+    // The engine ended the load with part of the document shown (see textTakenWhole).
+    bool loadCutShort() const;
 
     QWebEngineProfile *m_profile = nullptr;
     LocalFileServer *m_localFiles = nullptr;
@@ -236,4 +247,5 @@ private:
     std::chrono::milliseconds m_overallBound = kOverallWaitBound;
     std::chrono::milliseconds m_scriptBound = kDefaultScriptBound;
     PageScope m_textScope;
+    bool m_textWhole = false;
 };

@@ -5,9 +5,11 @@
 #include "platform/long_operation.h"
 #include "platform/memory_budget.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QVariantMap>
 #include <QWebEnginePage>
@@ -16,6 +18,9 @@
 #include <memory>
 
 // The text read: the body's innerText (or the scope's part of it), from a world of its own.
+
+// How long each step of a text read took; off unless asked for (where a large page's time goes).
+Q_LOGGING_CATEGORY(lcTextRead, "vantorel.textread", QtWarningMsg)
 
 namespace {
 
@@ -28,13 +33,15 @@ constexpr const char *kReadBodyText = R"js(
 })()
 )js";
 
-// Runs a read script (%1) whose answer holds the text. A text longer than a slice (%2) is kept
-// in the isolated world to be taken in slices: one string of a large page would cost the engine
-// and the window a copy of hundreds of megabytes each, and hold the window while it is
-// converted. A shorter one comes at once, so that a page that navigates itself cannot come
-// between two slices.
+// Runs a read script (%1) whose answer holds the text, and tells whether the parser had come to
+// the end of the document's data as the text was taken (its readyState is no longer "loading"). A
+// text longer than a slice (%2) is kept in the isolated world to be taken in slices: one string of
+// a large page would cost the engine and the window a copy of hundreds of megabytes each, and hold
+// the window while it is converted. A shorter one comes at once, so that a page that navigates
+// itself cannot come between two slices.
 constexpr const char *kKeepLongText = R"js(
 (function (answer, sliceSize) {
+    answer.readyState = document.readyState;
     if (typeof answer.text === 'string' && answer.text.length > sliceSize) {
         self.pageTextForReading = answer.text;
         answer.length = answer.text.length;
@@ -80,6 +87,7 @@ constexpr qint64 kCharactersPerSecondOfBound = 100000;
 
 QString WebBrowser::DocumentBodyInnerText()
 {
+    m_textWhole = false;
     if (m_helperLoad) {
         if (!m_helperLoad->isDone())
             throw Failure::refusal(QStringLiteral("No page arrived from %1 within %2 seconds")
@@ -88,6 +96,7 @@ QString WebBrowser::DocumentBodyInnerText()
         WebPageHelper::Answer &answer = m_helperLoad->answer();
         if (answer.failure)
             throw *answer.failure;
+        m_textWhole = answer.whole;
         return answer.text;
     }
     if (m_rendererGone)
@@ -111,11 +120,15 @@ QString WebBrowser::DocumentBodyInnerText()
     // A large document may keep the engine busy for a while after its load (its parse, a
     // collection of its garbage): the count waits as long as the read of a text of the file's
     // size would.
+    QElapsedTimer clock;
+    clock.start();
     const QString file = LocalPages::fileUrl(current->url()).toLocalFile();
     const qint64 fileBytes = file.isEmpty() ? 0 : QFileInfo(file).size();
     const QVariant characters
         = runScript(QString::fromLatin1(kCountCharacters),
                     m_scriptBound + std::chrono::seconds(fileBytes / kCharactersPerSecondOfBound));
+    qCDebug(lcTextRead, "counted %lld characters: %lld ms", characters.toLongLong(),
+            clock.restart());
     const std::chrono::milliseconds textBound = m_scriptBound
         + std::chrono::seconds(characters.toLongLong() / kCharactersPerSecondOfBound);
     const QString read
@@ -125,13 +138,19 @@ QString WebBrowser::DocumentBodyInnerText()
                         .arg(read.trimmed(), QString::number(kTextSliceCharacters)),
                     textBound)
               .toMap();
+    qCDebug(lcTextRead, "read the text (%s): %lld ms",
+            qPrintable(result.value(QStringLiteral("readyState")).toString()), clock.restart());
     if (!result.value(QStringLiteral("hasBody")).toBool())
         throw Failure(
             QStringLiteral("The document at %1 has no body, so it has no text that a reader sees")
                 .arg(LocationURL().toDisplayString()));
     m_textScope.checkAnswer(result, LocationURL());
-    if (!result.contains(QStringLiteral("length")))
+    const bool parsed
+        = result.value(QStringLiteral("readyState")).toString() != QLatin1String("loading");
+    if (!result.contains(QStringLiteral("length"))) {
+        m_textWhole = parsed && !loadCutShort();
         return result.value(QStringLiteral("text")).toString();
+    }
     const qint64 length = result.value(QStringLiteral("length")).toLongLong();
     MemoryBudget::ensureRoomFor(length * 4,
                                 QStringLiteral("The text of the page at %1 (%2 characters)")
@@ -140,7 +159,7 @@ QString WebBrowser::DocumentBodyInnerText()
     QString text;
     text.reserve(length);
     while (text.size() < length) {
-        LongOperation::report(double(text.size()) / double(length));
+        emit textReadProgress(text.size(), length);
         const QString slice
             = runScript(QString::fromLatin1(kTextSlice).arg(text.size()).arg(kTextSliceCharacters),
                         m_scriptBound)
@@ -149,9 +168,22 @@ QString WebBrowser::DocumentBodyInnerText()
             throw Failure(QStringLiteral("The page at %1 gave only part of its text")
                               .arg(LocationURL().toDisplayString()));
         text += slice;
+        qCDebug(lcTextRead, "slice to %lld: %lld ms", qint64(text.size()), clock.restart());
     }
+    emit textReadProgress(length, length);
     runScript(QString::fromLatin1(kForgetText), m_scriptBound);
+    // The engine's word on the load may have come while the slices were taken.
+    m_textWhole = parsed && !loadCutShort();
     return text;
+}
+
+bool WebBrowser::loadCutShort() const
+{
+    // A load that did not succeed, with neither the engine's error page nor the server's page for
+    // an error status in its place, ended with part of the document shown: the page stopped it,
+    // or its transfer broke off.
+    return m_lastLoadEnd && !m_lastLoadEnd->errorPage && !m_lastLoadEnd->httpStatus
+        && m_lastLoadEnd->status != LoadEnd::Status::Succeeded;
 }
 
 QVariant WebBrowser::runScript(const QString &script, std::chrono::milliseconds bound)

@@ -161,6 +161,7 @@ QByteArray WebPageHelper::Answer::encode() const
 {
     QJsonObject object {
         {QStringLiteral("complete"), complete},
+        {QStringLiteral("whole"), whole},
         {QStringLiteral("wait"), qint64(waitTime.count())},
         {QStringLiteral("location"), QString::fromUtf8(location.toEncoded())},
         {QStringLiteral("length"), qint64(text.size())},
@@ -170,7 +171,8 @@ QByteArray WebPageHelper::Answer::encode() const
                       QJsonObject {{QStringLiteral("status"), statusName(end->status)},
                                    {QStringLiteral("http"), end->httpStatus},
                                    {QStringLiteral("code"), end->errorCode},
-                                   {QStringLiteral("error"), end->errorString}});
+                                   {QStringLiteral("error"), end->errorString},
+                                   {QStringLiteral("errorPage"), end->errorPage}});
     if (failure)
         object.insert(QStringLiteral("failure"),
                       QJsonObject {{QStringLiteral("text"), failure->description()},
@@ -196,6 +198,7 @@ std::optional<WebPageHelper::Answer> WebPageHelper::Answer::decode(const QByteAr
         return std::nullopt;
     Answer answer;
     answer.complete = object.value(QStringLiteral("complete")).toBool();
+    answer.whole = object.value(QStringLiteral("whole")).toBool();
     answer.waitTime = std::chrono::milliseconds(object.value(QStringLiteral("wait")).toInteger());
     answer.location = QUrl::fromEncoded(
         object.value(QStringLiteral("location")).toString().toUtf8(), QUrl::StrictMode);
@@ -209,6 +212,7 @@ std::optional<WebPageHelper::Answer> WebPageHelper::Answer::decode(const QByteAr
         loadEnd.httpStatus = end.value(QStringLiteral("http")).toBool();
         loadEnd.errorCode = end.value(QStringLiteral("code")).toInt();
         loadEnd.errorString = end.value(QStringLiteral("error")).toString();
+        loadEnd.errorPage = end.value(QStringLiteral("errorPage")).toBool();
         answer.end = loadEnd;
     }
     if (object.contains(QStringLiteral("failure"))) {
@@ -334,6 +338,7 @@ int WebPageHelper::serve(const QByteArray &requestJson, int answerDescriptor)
         answer.complete = browser->WaitWhileLoading();
         answer.waitTime = browser->loadWaitTime();
         answer.text = browser->DocumentBodyInnerText();
+        answer.whole = browser->textTakenWhole();
     } catch (const Failure &failure) {
         answer.failure = failure;
     }

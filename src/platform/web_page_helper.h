@@ -79,6 +79,8 @@ public:
     {
         // The helper's own wait ended with the page complete, not at a bound.
         bool complete = false;
+        // The document had arrived whole when its text was taken (WebBrowser::textTakenWhole).
+        bool whole = false;
         std::chrono::milliseconds waitTime {0};
         QUrl location;
         std::optional<LoadEnd> end;

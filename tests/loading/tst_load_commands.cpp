@@ -40,6 +40,8 @@ private slots:
     void filesThatAreNotPages_data();
     void filesThatAreNotPages();
     void documentWithoutBodyLoadsTheFileItself();
+    void incompletePageIsToldOnlyWhenCut_data();
+    void incompletePageIsToldOnlyWhenCut();
 
 private:
     QString page(const QString &name, const QByteArray &body);
@@ -323,3 +325,43 @@ void tst_LoadCommands::documentWithoutBodyLoadsTheFileItself()
 
 QTEST_MAIN(tst_LoadCommands)
 #include "tst_load_commands.moc"
+
+void tst_LoadCommands::incompletePageIsToldOnlyWhenCut_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("pageText");
+    QTest::addColumn<bool>("told");
+    // Holds the engine past the wait bound, as the parse of a very large page does, and then
+    // arrives whole.
+    QTest::newRow("whole, held past the wait bound")
+        << QByteArray("<p>before</p><script>var end = Date.now() + 4000;"
+                      " while (Date.now() < end) {}</script><p>after</p>")
+        << QStringLiteral("before\n\nafter") << false;
+    QTest::newRow("cut by its own stop")
+        << QByteArray("<p>before</p><script>window.stop();</script><p>after</p>")
+        << QStringLiteral("before") << true;
+}
+
+void tst_LoadCommands::incompletePageIsToldOnlyWhenCut()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, pageText);
+    QFETCH(bool, told);
+    const QString path = page(QStringLiteral("held.htm"), body);
+    m_form->WebBrowser1->setWaitBound(std::chrono::milliseconds(1000));
+    ScriptedDialogs dialogs;
+    dialogs.answerFiles({path});
+    click(1);
+    m_form->WebBrowser1->setWaitBound(WebBrowser::kDefaultWaitBound);
+
+    QCOMPARE(m_form->RichTextBox1->Text(), loaded(pageText) + QChar(13));
+    const QStringList messages = dialogs.messageTexts();
+    if (!told) {
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
+        return;
+    }
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(path)
+                 && messages.first().contains(QStringLiteral("may be incomplete")),
+             qPrintable(messages.first()));
+}

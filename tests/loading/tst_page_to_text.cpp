@@ -1,5 +1,6 @@
 #include "loading/page_to_text.h"
 #include "platform/failure.h"
+#include "platform/long_operation.h"
 #include "platform/page_settling.h"
 #include "platform/web_browser.h"
 #include "testkit/loopback_server.h"
@@ -10,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -48,6 +51,12 @@ private slots:
     void unsettledPageEndsWithinTheBound_data();
     void unsettledPageEndsWithinTheBound();
     void newLoadRestartsTheSettle();
+    void pageThatArrivedWholeIsComplete_data();
+    void pageThatArrivedWholeIsComplete();
+    void pageCutShortIsIncomplete_data();
+    void pageCutShortIsIncomplete();
+    void longTextReadShowsTheCharactersRead_data();
+    void longTextReadShowsTheCharactersRead();
 
 private:
     QString pagePath(const QString &name, const QByteArray &html);
@@ -497,3 +506,165 @@ void tst_PageToText::newLoadRestartsTheSettle()
 
 QTEST_MAIN(tst_PageToText)
 #include "tst_page_to_text.moc"
+
+void tst_PageToText::pageThatArrivedWholeIsComplete_data()
+{
+    QTest::addColumn<bool>("served");
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected");
+    // The page's script holds the engine for longer than the wait bound, as the parse of a very
+    // large page does: no progress shows, the wait ends at its bound, and the rest of the page
+    // still arrives before its text is taken.
+    const QByteArray held = "<html><body><p>before</p><script>"
+                            "var end = Date.now() + 4000; while (Date.now() < end) {}"
+                            "</script><p>after</p></body></html>";
+    QTest::newRow("held past the wait bound, served")
+        << true << held << 200 << QStringLiteral("before\n\nafter");
+    QTest::newRow("held past the wait bound, local file")
+        << false << held << 200 << QStringLiteral("before\n\nafter");
+    // The load fails, but with the server's own page whole in its place.
+    QTest::newRow("server's page for an error status")
+        << true << QByteArray("<html><body><p>No such page here</p></body></html>") << 404
+        << QStringLiteral("No such page here");
+}
+
+void tst_PageToText::pageThatArrivedWholeIsComplete()
+{
+    QFETCH(bool, served);
+    QFETCH(QByteArray, html);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    LoopbackServer server;
+    server.route("/page", LoopbackServer::page(html, status));
+    const QString address
+        = served ? server.url("/page") : pagePath(QStringLiteral("whole.htm"), html);
+    m_browser->setWaitBound(std::chrono::milliseconds(1000));
+    const auto restore
+        = qScopeGuard([this] { m_browser->setWaitBound(WebBrowser::kDefaultWaitBound); });
+
+    const HTML::PageText page = HTML::ReadPageText(*m_browser, address);
+    QCOMPARE(page.text, expected);
+    QVERIFY(page.complete);
+}
+
+void tst_PageToText::pageCutShortIsIncomplete_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expectedPart");
+    using Kind = LoopbackServer::Answer::Kind;
+    QTest::newRow("server stops sending")
+        << int(Kind::Stall) << QByteArray("<p>First part</p><p>Second")
+        << QStringLiteral("First part\n\nSecond");
+    QTest::newRow("transfer broken off")
+        << int(Kind::BreakOff) << QByteArray("<p>First part</p><p>Second")
+        << QStringLiteral("First part");
+    QTest::newRow("page stops its own load")
+        << int(Kind::Complete)
+        << QByteArray("<p>First part</p><script>window.stop();</script><p>never shown</p>")
+        << QStringLiteral("First part");
+}
+
+void tst_PageToText::pageCutShortIsIncomplete()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expectedPart);
+    LoopbackServer server;
+    LoopbackServer::Answer answer = LoopbackServer::page(body);
+    answer.kind = LoopbackServer::Answer::Kind(kind);
+    server.route("/cut", answer);
+    m_browser->setWaitBound(std::chrono::milliseconds(2000));
+    const auto restore
+        = qScopeGuard([this] { m_browser->setWaitBound(WebBrowser::kDefaultWaitBound); });
+
+    HTML::PageText page;
+    try {
+        page = HTML::ReadPageText(*m_browser, server.url("/cut"));
+    } catch (const Failure &failure) {
+        QFAIL(qPrintable(failure.description()));
+    }
+    QVERIFY2(page.text.startsWith(expectedPart), qPrintable(page.text));
+    QVERIFY(!page.text.contains(QStringLiteral("never shown")));
+    QVERIFY(!page.complete);
+}
+
+void tst_PageToText::longTextReadShowsTheCharactersRead_data()
+{
+    QTest::addColumn<bool>("stopInRead");
+    QTest::newRow("read to the end") << false;
+    QTest::newRow("stopped in the read") << true;
+}
+
+void tst_PageToText::longTextReadShowsTheCharactersRead()
+{
+    QFETCH(bool, stopInRead);
+    // About two and a half slices of text.
+    QByteArray lines;
+    for (int line = 0; line < 40000; ++line)
+        lines += QByteArray::number(line).rightJustified(63, '.') + '\n';
+    const QString path = pagePath(QStringLiteral("long.htm"),
+                                  "<html><body><pre>" + lines + "</pre></body></html>");
+    const QString reading = QStringLiteral("Reading the page's text");
+
+    struct Seen
+    {
+        QString activity;
+        double progress;
+    };
+    QList<Seen> seen;
+    HTML::PageText page;
+    bool stopped = false;
+    {
+        LongOperation operation(1, QStringLiteral("Load"));
+        QObject watch;
+        connect(&OperationMonitor::instance(), &OperationMonitor::progressed, &watch,
+                [&](LongOperation *reported) {
+                    if (reported != &operation || !reported->activity().startsWith(reading))
+                        return;
+                    seen.append({reported->activity(), reported->progress()});
+                    if (stopInRead && seen.size() == 3)
+                        reported->stop();
+                });
+        try {
+            page = HTML::ReadPageText(*m_browser, path);
+        } catch (const OperationStopped &) {
+            stopped = true;
+        }
+    }
+    QCOMPARE(stopped, stopInRead);
+    QVERIFY(!seen.isEmpty());
+    for (qsizetype at = 1; at < seen.size(); ++at)
+        QVERIFY2(seen[at].progress >= seen[at - 1].progress, qPrintable(seen[at].activity));
+    if (stopInRead) {
+        // Stopped part of the way: the engine is ready for the next page.
+        QVERIFY(seen.last().progress < 0.8);
+        const QString quiet
+            = pagePath(QStringLiteral("quiet.htm"), "<html><body>quiet</body></html>");
+        QCOMPARE(HTML::ReadPageText(*m_browser, quiet).text, QStringLiteral("quiet"));
+        return;
+    }
+    QVERIFY(page.text.size() > 2 * WebBrowser::kTextSliceCharacters);
+    QVERIFY(page.text.startsWith(QString::fromLatin1(lines.first(64))));
+    const QLocale locale;
+    const QString total = locale.toString(double(page.text.size()) / 1e6, 'f', 1);
+    // A report for each slice, each saying how many characters it reached, and the last at the
+    // end of the stage.
+    QStringList described;
+    QList<double> steps;
+    for (const Seen &report : std::as_const(seen)) {
+        if (report.activity == reading)
+            continue;
+        QVERIFY2(report.activity.endsWith(QStringLiteral(" of %1 million characters)").arg(total)),
+                 qPrintable(report.activity));
+        if (steps.isEmpty() || steps.last() != report.progress)
+            steps.append(report.progress);
+        described.append(report.activity);
+    }
+    QVERIFY2(steps.size() >= 3, qPrintable(described.join(QLatin1Char('|'))));
+    QVERIFY(steps.first() < 0.6);
+    QVERIFY(qFuzzyCompare(steps.last(), 0.8));
+    QCOMPARE(described.last(),
+             reading + QStringLiteral(" (%1 of %1 million characters)").arg(total));
+}

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -23,6 +24,7 @@ public:
         enum class Kind {
             Complete, // the whole response, then the connection closes
             Stall, // the status line, headers and the body given, then nothing more, ever
+            BreakOff, // as Stall, then, once the page has shown, the connection closes
             Silent, // the request is read and never answered
         };
         Kind kind = Kind::Complete;
@@ -98,11 +100,14 @@ private:
         QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
         head += "Content-Type: " + answer.contentType + "\r\n";
         head += answer.extraHeaders;
-        if (answer.kind == Answer::Kind::Stall) {
+        if (answer.kind == Answer::Kind::Stall || answer.kind == Answer::Kind::BreakOff) {
             // Promises more than it sends, so the page never completes.
             head += "Content-Length: " + QByteArray::number(answer.body.size() + 100000) + "\r\n";
             socket->write(head + "\r\n" + answer.body);
             socket->flush();
+            // Closed a moment later: the engine has shown the part that came, as a page.
+            if (answer.kind == Answer::Kind::BreakOff)
+                QTimer::singleShot(300, socket, [socket] { socket->disconnectFromHost(); });
             return;
         }
         head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
