@@ -19,59 +19,12 @@ import time
 
 import pyatspi
 
-TIMEOUT_S = 120.0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from main_road import application, descendants, fail, find, wait_for  # noqa: E402
+
 BROKEN = "Line 2, character 9: The CSS selector nav[ is not valid, so no page could be read with it."
 TYPED = "only ##"
 TYPED_PROBLEM = "Line 1, character 6: The CSS selector ## is not valid, so no page could be read with it."
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-def wait_for(what, probe, timeout=TIMEOUT_S, interval=0.2):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            value = probe()
-        except Exception:  # the tree changes under us while the program works
-            value = None
-        if value:
-            return value
-        time.sleep(interval)
-    fail("timed out waiting for " + what)
-
-
-def descendants(accessible):
-    stack = [accessible]
-    while stack:
-        node = stack.pop()
-        yield node
-        try:
-            stack.extend(child for child in node if child is not None)
-        except Exception:
-            continue
-
-
-def find(root, role, name=None):
-    for node in descendants(root):
-        try:
-            if node.getRole() == role and (name is None or node.name == name):
-                return node
-        except Exception:
-            continue
-    return None
-
-
-def application(pid):
-    for app in pyatspi.Registry.getDesktop(0):
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except Exception:
-            continue
-    return None
 
 
 def alert_texts(alert):
