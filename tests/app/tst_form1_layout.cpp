@@ -41,6 +41,10 @@ class tst_Form1Layout : public QObject
 {
     Q_OBJECT
 
+public:
+    // Scope rules put in force are checked by the engine's selector parser.
+    static void initMain() { WebBrowser::prepareProcess(); }
+
 private slots:
     void initTestCase()
     {
