@@ -180,10 +180,9 @@ void tst_Refusals::refusalIsOnePlainMessage_data()
         << "Load HTML #2" << QStringList {"log.htm"} << ""
         << "log.htm"
         << "is too large to hold in this machine's memory";
-    QTest::newRow("selector the page cannot use")
-        << "Load HTML #1" << QStringList {"page.htm"} << "only p:nonsense(3)"
-        << "page.htm"
-        << "is not a CSS selector";
+    // A selector that no page could use never reaches a load: the window leaves it out when the
+    // rules are put in force (the rules editor's test), and the browser's refusal of one is the
+    // page scope test's. A scope that the page itself cannot give is refused at the load:
     QTest::newRow("no element in scope")
         << "Load Site #2" << QStringList {"page.htm"} << "only article"
         << "page.htm"
